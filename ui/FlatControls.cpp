@@ -1,0 +1,199 @@
+#include "ui/FlatControls.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+void SetTextColour(QWidget* AWidget, const QColor& AColour) {
+  QPalette pal = AWidget->palette();
+  pal.setColor(QPalette::WindowText, AColour);
+  pal.setColor(QPalette::Text, AColour);
+  pal.setColor(QPalette::ButtonText, AColour);
+  AWidget->setPalette(pal);
+}
+
+}  // namespace
+
+void ApplyFlatStyle(QWidget* AWindow) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  AWindow->setFont(font);
+  QPalette pal = AWindow->palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  AWindow->setPalette(pal);
+  QFile sheet(QStringLiteral(":/style/quintaveo.qss"));
+  if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
+    AWindow->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+TFlatLabel::TFlatLabel(QWidget* AParent) : QLabel(AParent) { SetHighlighted(false); }
+
+void TFlatLabel::enterEvent(QEnterEvent* AEvent) {
+  SetHighlighted(true);
+  QLabel::enterEvent(AEvent);
+}
+
+void TFlatLabel::leaveEvent(QEvent* AEvent) {
+  SetHighlighted(false);
+  QLabel::leaveEvent(AEvent);
+}
+
+void TFlatLabel::SetHighlighted(bool AOn) {
+  FHighlighted = AOn;
+  const QColor windowText = parentWidget() ? parentWidget()->palette().color(QPalette::WindowText) : QColor(Qt::black);
+  SetTextColour(this, AOn ? windowText : FlatGrey);
+}
+
+TFlatButton::TFlatButton(QWidget* AParent) : QPushButton(AParent) {
+  setAutoDefault(false);
+  setDefault(false);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFlatButton::keyPressEvent(QKeyEvent* AEvent) {
+  if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && AEvent->modifiers() == Qt::NoModifier) {
+    click();
+    AEvent->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(AEvent);
+}
+
+TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
+  setEditable(true);
+  // Typed text never becomes a new item, and nothing completes it behind the
+  // player's back: the size only changes by picking an item.
+  setInsertPolicy(QComboBox::NoInsert);
+  setCompleter(nullptr);
+  connect(this, &QComboBox::currentIndexChanged, this, &TFlatComboBox::IndexChanged);
+  connect(this, &QComboBox::activated, this, &TFlatComboBox::Activated);
+  connect(lineEdit(), &QLineEdit::textEdited, this, &TFlatComboBox::TextEdited);
+}
+
+void TFlatComboBox::ShowUnselected(const QString& AText) {
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(-1);
+  setEditText(AText);
+  FItemIndex = -1;
+}
+
+void TFlatComboBox::IndexChanged(int AIndex) {
+  if (AIndex < 0)
+    return;
+  FItemIndex = AIndex;
+  emit Change();
+}
+
+void TFlatComboBox::Activated(int AIndex) {
+  // Picking the item Qt still holds as current after the player typed over it
+  // is a change here, since typing left no item selected.
+  if (AIndex < 0 || AIndex == FItemIndex)
+    return;
+  FItemIndex = AIndex;
+  setEditText(itemText(AIndex));
+  emit Change();
+}
+
+void TFlatComboBox::TextEdited() {
+  FItemIndex = -1;
+  emit Change();
+}
+
+TFlatRadioGroup::TFlatRadioGroup(QWidget* AParent) : QFrame(AParent) {
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  setFocusPolicy(Qt::NoFocus);
+  FGroup.setExclusive(true);
+  connect(&FGroup, &QButtonGroup::idToggled, this, [this](int, bool AChecked) {
+    if (AChecked && !FQuiet)
+      emit Click();
+  });
+}
+
+QStringList TFlatRadioGroup::Items() const {
+  QStringList out;
+  for (auto* item : FItems)
+    out << item->text();
+  return out;
+}
+
+void TFlatRadioGroup::SetItems(const QStringList& AItems) {
+  for (auto* item : FItems)
+    delete item;
+  FItems.clear();
+  for (int i = 0; i < AItems.size(); ++i) {
+    auto* item = new QRadioButton(AItems[i], this);
+    item->setObjectName(QStringLiteral("%1Item%2").arg(objectName()).arg(i));
+    item->setFocusPolicy(Qt::StrongFocus);
+    item->installEventFilter(this);
+    item->show();
+    FGroup.addButton(item, i);
+    FItems.push_back(item);
+  }
+  LayOut();
+}
+
+int TFlatRadioGroup::ItemIndex() const { return FGroup.checkedId(); }
+
+void TFlatRadioGroup::SetItemIndex(int AIndex) {
+  if (AIndex < 0 || AIndex >= ItemCount())
+    return;
+  FQuiet = true;
+  FItems[static_cast<std::size_t>(AIndex)]->setChecked(true);
+  FQuiet = false;
+}
+
+QRadioButton* TFlatRadioGroup::Item(int AIndex) const {
+  return (AIndex >= 0 && AIndex < ItemCount()) ? FItems[static_cast<std::size_t>(AIndex)] : nullptr;
+}
+
+bool TFlatRadioGroup::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AEvent->type() != QEvent::KeyPress || FItems.empty())
+    return QFrame::eventFilter(AWatched, AEvent);
+  const auto* key = static_cast<QKeyEvent*>(AEvent);
+  int step = 0;
+  switch (key->key()) {
+  case Qt::Key_Right:
+  case Qt::Key_Down:
+    step = 1;
+    break;
+  case Qt::Key_Left:
+  case Qt::Key_Up:
+    step = -1;
+    break;
+  default:
+    return QFrame::eventFilter(AWatched, AEvent);
+  }
+  int from = -1;
+  for (int i = 0; i < ItemCount(); ++i)
+    if (FItems[static_cast<std::size_t>(i)] == AWatched)
+      from = i;
+  if (from < 0)
+    return QFrame::eventFilter(AWatched, AEvent);
+  const int to = (from + step + ItemCount()) % ItemCount();
+  QRadioButton* next = FItems[static_cast<std::size_t>(to)];
+  next->setFocus(Qt::OtherFocusReason);
+  next->setChecked(true);
+  return true;
+}
+
+void TFlatRadioGroup::resizeEvent(QResizeEvent* AEvent) {
+  QFrame::resizeEvent(AEvent);
+  LayOut();
+}
+
+void TFlatRadioGroup::LayOut() {
+  if (FItems.empty())
+    return;
+  // Items share the height evenly, as in a one-column radio group.
+  const QRect inner = contentsRect().adjusted(6, 4, -4, -4);
+  const int count = ItemCount();
+  for (int i = 0; i < count; ++i) {
+    const int top = inner.top() + inner.height() * i / count;
+    const int bottom = inner.top() + inner.height() * (i + 1) / count;
+    FItems[static_cast<std::size_t>(i)]->setGeometry(inner.left(), top, inner.width(), bottom - top);
+  }
+}

@@ -1,0 +1,97 @@
+// The game's flat-looking controls: thin borders and grey text, drawn by the
+// style sheet; the classes add the behaviour the plain Qt widgets lack.
+#pragma once
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The grey of every control's text.
+inline const QColor FlatGrey(128, 128, 128);
+
+// Gives a window the game's look: the flat style sheet and 8-point
+// "MS Sans Serif", or the desktop's sans-serif at the same pixel height where
+// that face is missing.
+void ApplyFlatStyle(QWidget* AWindow);
+
+// Grey text that turns to the window-text colour while the mouse is over it.
+class TFlatLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit TFlatLabel(QWidget* AParent = nullptr);
+  bool Highlighted() const { return FHighlighted; }
+
+protected:
+  void enterEvent(QEnterEvent* AEvent) override;
+  void leaveEvent(QEvent* AEvent) override;
+
+private:
+  void SetHighlighted(bool AOn);
+  bool FHighlighted = false;
+};
+
+// A push button that also clicks on Enter while it has the focus, like on
+// Space, and has no default role in its window.
+class TFlatButton : public QPushButton {
+  Q_OBJECT
+public:
+  explicit TFlatButton(QWidget* AParent = nullptr);
+
+protected:
+  void keyPressEvent(QKeyEvent* AEvent) override;
+};
+
+// An editable drop-down whose Change fires once per change of the selected
+// item (by pick or arrow key) and once per edit of the typed text. Typing
+// leaves no item selected: ItemIndex() is then -1.
+class TFlatComboBox : public QComboBox {
+  Q_OBJECT
+public:
+  explicit TFlatComboBox(QWidget* AParent = nullptr);
+  int ItemIndex() const { return FItemIndex; }
+  // Shows AText with no item selected, without firing Change.
+  void ShowUnselected(const QString& AText);
+
+signals:
+  void Change();
+
+private:
+  void IndexChanged(int AIndex);
+  void Activated(int AIndex);
+  void TextEdited();
+  int FItemIndex = -1;
+};
+
+// A column of exclusive radio items with no caption. Click fires when an item
+// that was not selected becomes selected, by mouse or by the arrow keys, which
+// move among the items and wrap around.
+class TFlatRadioGroup : public QFrame {
+  Q_OBJECT
+  Q_PROPERTY(QStringList items READ Items WRITE SetItems)
+  Q_PROPERTY(int itemIndex READ ItemIndex WRITE SetItemIndex)
+public:
+  explicit TFlatRadioGroup(QWidget* AParent = nullptr);
+  QStringList Items() const;
+  void SetItems(const QStringList& AItems);
+  int ItemIndex() const;
+  // Selects without firing Click.
+  void SetItemIndex(int AIndex);
+  QRadioButton* Item(int AIndex) const;
+  int ItemCount() const { return static_cast<int>(FItems.size()); }
+
+signals:
+  void Click();
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+  void LayOut();
+  QButtonGroup FGroup;
+  std::vector<QRadioButton*> FItems;
+  bool FQuiet = false;
+};

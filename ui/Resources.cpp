@@ -1,0 +1,5 @@
+#include <QtGlobal>
+
+// The compiled-in assets sit in an archive member nothing else references;
+// registering them here keeps the linker from dropping them.
+void LoadQuintaveoResources() { Q_INIT_RESOURCE(quintaveo); }

@@ -1,0 +1,232 @@
+#include "ui/uQuintaveo.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "core/Random.h"
+#include "core/Shuffle.h"
+#include "ui/FlatControls.h"
+#include "ui/WaveSound.h"
+#include "ui/ui_uQuintaveo.h"
+
+void LoadQuintaveoResources();
+
+TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TForm1>()) {
+  LoadQuintaveoResources();
+  ui->setupUi(this);
+  ApplyFlatStyle(this);
+  Panel1 = ui->Panel1;
+  UpDown1 = ui->UpDown1;
+  Nivel = ui->Nivel;
+  Esquema = ui->Esquema;
+  Baralhar = ui->Baralhar;
+  Sair = ui->Sair;
+  fsBitBtn1 = ui->fsBitBtn1;
+  fsLabel1 = ui->fsLabel1;
+  Movimentos = ui->Movimentos;
+
+  // A caption bar with no caption buttons, and a client area that never changes.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(575, 480);
+  setWindowTitle(QStringLiteral("Velzor Quintaveo"));
+  QPalette pal = Panel1->palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 192));  // silver, handed on to every board
+  Panel1->setPalette(pal);
+  Panel1->setFixedSize(480, 480);
+
+  Nivel->ShowUnselected(QStringLiteral("3 x 3"));
+  // Fixed-size labels, widened only where the fallback face runs wider than
+  // the one the layout was drawn for, so no caption is ever clipped.
+  for (TFlatLabel* label : {fsLabel1, Movimentos}) {
+    const QSize need = label->fontMetrics().size(Qt::TextSingleLine, label->text());
+    label->setFixedSize(std::max(label->width(), need.width() + 2), std::max(label->height(), need.height()));
+  }
+
+  w1 = new TWaveSound(this);
+  w1->setObjectName(QStringLiteral("w1"));
+  w1->SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
+
+  connect(Nivel, &TFlatComboBox::Change, this, [this] { RunOrDefer([this] { NivelChange(); }); });
+  connect(Esquema, &TFlatRadioGroup::Click, this, [this] { RunOrDefer([this] { EsquemaClick(); }); });
+  connect(Baralhar, &QAbstractButton::clicked, this, [this] { RunOrDefer([this] { BaralharClick(); }); });
+  connect(Sair, &QAbstractButton::clicked, this, [this] { RunOrDefer([this] { SairClick(); }); });
+  connect(fsBitBtn1, &QAbstractButton::clicked, this, [this] { RunOrDefer([this] { fsBitBtn1Click(); }); });
+
+  for (QWidget* w : {static_cast<QWidget*>(Baralhar), static_cast<QWidget*>(Sair), static_cast<QWidget*>(fsBitBtn1),
+                     static_cast<QWidget*>(Esquema)})
+    w->installEventFilter(this);
+
+  FormCreate();
+  Nivel->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1() {
+  // The board is a child widget and goes with the window; drop the
+  // notification first so nothing reaches a half-destroyed window.
+  if (FBoard)
+    FBoard->FOnMove = nullptr;
+}
+
+void TForm1::FormCreate() {
+  FCols = 3;
+  FRows = 3;
+  RandomSeed = 12345;
+  NivelChange();
+}
+
+void TForm1::NivelChange() {
+  if (FBoard) {
+    delete FBoard;
+    FBoard = nullptr;
+  }
+  static constexpr std::int32_t Sizes[] = {3, 4, 5, 6, 7, 8, 9, 10};
+  const int index = Nivel->ItemIndex();
+  if (index >= 0 && index < static_cast<int>(std::size(Sizes))) {
+    FCols = Sizes[index];
+    FRows = Sizes[index];
+  }
+  FBoard = new TSliderBoard(Panel1, FCols, FRows);
+  FBoard->FOnMove = [this](TBoardModel*) { UpdateMoves(); };
+  connect(FBoard, &TSliderBoard::ClickedAtGoal, w1, &TWaveSound::Play);
+  connect(FBoard, &TSliderBoard::ClickFinished, this, [this] {
+    if (!FDeferred.empty() && !FDrainPosted) {
+      FDrainPosted = true;
+      QTimer::singleShot(0, this, &TForm1::RunDeferred);
+    }
+  });
+  FBoard->installEventFilter(this);
+  FBoard->show();
+  EsquemaClick();
+  emit BoardCreated(FBoard);
+}
+
+void TForm1::EsquemaClick() {
+  const int scheme = Esquema->ItemIndex();
+  FBoard->FScheme = (scheme >= gsNormal && scheme <= gsSpiral) ? scheme : gsNormal;
+  FBoard->ResetToGoal();
+}
+
+void TForm1::BaralharClick() {
+  QWidget* focus = focusWidget();
+  Nivel->setEnabled(false);
+  FBoard->BeginShuffle();
+  ShuffleBoard(*FBoard, static_cast<std::int16_t>(UpDown1->value()));
+  FBoard->EndShuffle();
+  Nivel->setEnabled(true);
+  if (focus && focus != focusWidget())  // disabling Nivel may have moved it
+    focus->setFocus(Qt::OtherFocusReason);
+  FBoard->FMoves = 0;
+  UpdateMoves();
+}
+
+void TForm1::SairClick() {
+  close();
+}
+
+void TForm1::fsBitBtn1Click() {
+  if (FAboutBox)
+    FAboutBox->exec();
+}
+
+void TForm1::UpdateMoves() { Movimentos->setText(QString::number(FBoard ? FBoard->FMoves : 0)); }
+
+void TForm1::RunOrDefer(std::function<void()> AAction) {
+  // A slide dispatches input while it animates. Anything that would rebuild,
+  // reset or reshuffle the board under it, or open a modal loop inside it,
+  // waits until the slide has finished, in the order it arrived.
+  if (SlideRunning() || !FDeferred.empty()) {
+    FDeferred.push_back(std::move(AAction));
+    if (!SlideRunning() && !FDrainPosted) {
+      FDrainPosted = true;
+      QTimer::singleShot(0, this, &TForm1::RunDeferred);
+    }
+    return;
+  }
+  AAction();
+}
+
+void TForm1::RunDeferred() {
+  FDrainPosted = false;
+  while (!FDeferred.empty()) {
+    if (SlideRunning())
+      return;  // the slide's end posts the next attempt
+    auto action = std::move(FDeferred.front());
+    FDeferred.pop_front();
+    action();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* AEvent) {
+  if (SlideRunning() || !FDeferred.empty()) {
+    // Closed from the window system in mid-slide: leave like Sair, once the
+    // slide is over.
+    AEvent->ignore();
+    RunOrDefer([this] { SairClick(); });
+    return;
+  }
+  AEvent->accept();
+}
+
+bool TForm1::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AEvent->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    const bool next = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+    const bool prev = key->key() == Qt::Key_Left || key->key() == Qt::Key_Up;
+    if ((next || prev) && AWatched->isWidgetType()) {
+      MoveRingFocus(static_cast<QWidget*>(AWatched), next);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TForm1::MoveRingFocus(QWidget* AFrom, bool ANext) {
+  // The arrow keys walk every visible, enabled control in tab order, the
+  // scheme group's frame and the board included, wrapping around.
+  std::vector<QWidget*> ring = {Nivel, Esquema, Baralhar, Sair, fsBitBtn1};
+  if (FBoard)
+    ring.push_back(FBoard);
+  const auto count = static_cast<int>(ring.size());
+  int at = 0;
+  for (int i = 0; i < count; ++i)
+    if (ring[static_cast<std::size_t>(i)] == AFrom)
+      at = i;
+  for (int step = 1; step <= count; ++step) {
+    QWidget* candidate = ring[static_cast<std::size_t>((at + (ANext ? step : -step) + count * 2) % count)];
+    if (candidate->isVisible() && candidate->isEnabled()) {
+      candidate->setFocus(ANext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
+
+bool TForm1::focusNextPrevChild(bool ANext) {
+  // Tab visits the selected scheme item only, not its frame or the board.
+  QWidget* scheme = Esquema->Item(Esquema->ItemIndex());
+  std::vector<QWidget*> order = {Nivel, scheme ? scheme : Esquema, Baralhar, Sair, fsBitBtn1};
+  QWidget* current = focusWidget();
+  int at = -1;
+  for (int i = 0; i < static_cast<int>(order.size()); ++i)
+    if (current && (order[static_cast<std::size_t>(i)] == current || order[static_cast<std::size_t>(i)]->isAncestorOf(current)))
+      at = i;
+  if (at < 0 && current && (current == Esquema || Esquema->isAncestorOf(current)))
+    at = 1;
+  if (at < 0 && current && FBoard && current == FBoard)
+    at = static_cast<int>(order.size()) - 1;  // the board sits at the end of the ring
+  const auto count = static_cast<int>(order.size());
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((at < 0 ? (ANext ? -1 : 0) : at) + (ANext ? step : -step) + count * 2) % count;
+    QWidget* candidate = order[static_cast<std::size_t>(i)];
+    if (candidate->isVisible() && candidate->isEnabled()) {
+      candidate->setFocus(ANext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
+}

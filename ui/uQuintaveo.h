@@ -1,0 +1,79 @@
+// The main window: size and order selectors, shuffle, move counter, about and
+// exit, around the one board on show.
+#pragma once
+
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "ui/SliderBoard.h"
+
+namespace Ui {
+class TForm1;
+}
+class TWaveSound;
+class QDialog;
+class QSpinBox;
+class TFlatButton;
+class TFlatComboBox;
+class TFlatLabel;
+class TFlatRadioGroup;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+public:
+  explicit TForm1(QWidget* AParent = nullptr);
+  ~TForm1() override;
+
+  // The box fsBitBtn1 shows modally; it must outlive this window.
+  void SetAboutBox(QDialog* AAboutBox) { FAboutBox = AAboutBox; }
+
+  void NivelChange();
+  void EsquemaClick();
+  void BaralharClick();
+  void SairClick();
+  void fsBitBtn1Click();
+  void UpdateMoves();
+
+  // Whether actions wait for a running slide to end.
+  bool HasDeferred() const { return !FDeferred.empty(); }
+
+  TSliderBoard* FBoard = nullptr;
+  std::int32_t FCols = 0;
+  std::int32_t FRows = 0;
+
+  // The controls, by their names.
+  QFrame* Panel1;
+  QSpinBox* UpDown1;
+  TFlatComboBox* Nivel;
+  TFlatRadioGroup* Esquema;
+  TFlatButton* Baralhar;
+  TFlatButton* Sair;
+  TFlatButton* fsBitBtn1;
+  TFlatLabel* fsLabel1;
+  TFlatLabel* Movimentos;
+  TWaveSound* w1;
+
+signals:
+  // A new board is on show (also the first one).
+  void BoardCreated(TSliderBoard* ABoard);
+
+protected:
+  void closeEvent(QCloseEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+  bool focusNextPrevChild(bool ANext) override;
+
+private:
+  void FormCreate();
+  // Runs AAction now, or after the slide being animated has ended.
+  void RunOrDefer(std::function<void()> AAction);
+  void RunDeferred();
+  bool SlideRunning() const { return FBoard && FBoard->FBusy; }
+  void MoveRingFocus(QWidget* AFrom, bool ANext);
+
+  std::unique_ptr<Ui::TForm1> ui;
+  QDialog* FAboutBox = nullptr;
+  std::deque<std::function<void()>> FDeferred;
+  bool FDrainPosted = false;
+};
