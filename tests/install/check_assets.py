@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Checks the assets compiled into the program against the formats the
+program and the platform players expect of them.
+
+Usage: check_assets.py SOURCE_DIR
+
+Every file is read with a small decoder of its own, written apart from the
+scripts that produce the files, so that a fault in a generator is not
+mirrored by the check.
+"""
+import pathlib
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+SOURCE = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
+RESOURCES = SOURCE / "resources" if SOURCE else None
+
+
+# --- WAVE --------------------------------------------------------------------
+
+def riff_chunks(data):
+    """(id, payload) of each chunk after the RIFF/WAVE header."""
+    pos, chunks = 12, []
+    while pos + 8 <= len(data):
+        cid, size = struct.unpack("<4sI", data[pos:pos + 8])
+        chunks.append((cid, data[pos + 8:pos + 8 + size], size))
+        pos += 8 + size + (size & 1)
+    return chunks
+
+
+class SolvedSound(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.data = (RESOURCES / "solved.wav").read_bytes()
+        cls.chunks = {cid: (body, size) for cid, body, size in riff_chunks(cls.data)}
+
+    def test_riff_header(self):
+        riff, size, wave = struct.unpack("<4sI4s", self.data[:12])
+        self.assertEqual((riff, wave), (b"RIFF", b"WAVE"))
+        self.assertEqual(size, len(self.data) - 8, "RIFF size must cover the whole file")
+
+    def test_format_fields(self):
+        body, _ = self.chunks[b"fmt "]
+        tag, channels, rate, byte_rate, align, bits = struct.unpack("<HHIIHH", body[:16])
+        self.assertEqual(
+            dict(tag=tag, channels=channels, rate=rate, byte_rate=byte_rate, align=align, bits=bits),
+            dict(tag=1, channels=1, rate=11025, byte_rate=11025, align=1, bits=8))
+
+    def test_exact_sample_count(self):
+        body, size = self.chunks[b"data"]
+        self.assertEqual(size, 12884)
+        self.assertEqual(len(body), 12884, "data chunk is cut short")
+
+    def test_is_a_clean_audible_sound(self):
+        samples, _ = self.chunks[b"data"]
+        # Unsigned 8-bit: silence is 128. A sound that starts or stops away
+        # from it is heard as a click.
+        self.assertLessEqual(max(abs(s - 128) for s in samples[:8]), 2, "click at the start")
+        self.assertLessEqual(max(abs(s - 128) for s in samples[-8:]), 2, "click at the end")
+        self.assertTrue(0 < min(samples) and max(samples) < 255, "clipped")
+        self.assertGreater(max(abs(s - 128) for s in samples), 40, "too faint or silent")
+        self.assertAlmostEqual(sum(samples) / len(samples), 128, delta=1.5, msg="not centred on 128")
+
+    def test_matches_its_generator(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = pathlib.Path(tmp) / "solved.wav"
+            subprocess.run([sys.executable, str(SOURCE / "scripts" / "make-sound.py"), str(out)],
+                           check=True, stdout=subprocess.DEVNULL)
+            self.assertEqual(out.read_bytes(), self.data,
+                             "resources/solved.wav is stale: run scripts/make-sound.py")
+
+
+# --- PNG ---------------------------------------------------------------------
+
+def png_chunks(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, chunks = 8, []
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        (crc,) = struct.unpack(">I", data[pos + 8 + size:pos + 12 + size])
+        if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
+            raise ValueError(f"bad CRC in {kind!r}")
+        chunks.append((kind, body))
+        pos += 12 + size
+    return chunks
+
+
+def png_indices(data):
+    """Palette indices of a non-interlaced indexed PNG, row by row."""
+    chunks = png_chunks(data)
+    width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if ctype != 3 or interlace:
+        raise ValueError("not a plain indexed PNG")
+    raw = zlib.decompress(b"".join(b for k, b in chunks if k == b"IDAT"))
+    stride = (width * depth + 7) // 8
+    if len(raw) != height * (stride + 1):
+        raise ValueError("image data has the wrong length")
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 1] if i else 0
+            b, c = prev[i], (prev[i - 1] if i else 0)
+            if f == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif f == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+            elif f != 0:
+                raise ValueError(f"unknown filter {f}")
+        bits = "".join(format(byte, "08b") for byte in line)
+        rows.append([int(bits[x * depth:(x + 1) * depth], 2) for x in range(width)])
+        prev = line
+    return rows
+
+
+class WindowIcon(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.data = (RESOURCES / "quintaveo-32.png").read_bytes()
+        cls.chunks = dict(png_chunks(cls.data))
+
+    def test_size_and_palette(self):
+        width, height, depth, ctype = struct.unpack(">IIBB", self.chunks[b"IHDR"][:10])
+        self.assertEqual((width, height), (32, 32))
+        self.assertEqual(ctype, 3, "must be palette-based")
+        self.assertLessEqual(depth, 4)
+        self.assertEqual(len(self.chunks[b"PLTE"]) % 3, 0)
+        self.assertLessEqual(len(self.chunks[b"PLTE"]) // 3, 16)
+
+    def test_pixels_decode_within_palette(self):
+        entries = len(self.chunks[b"PLTE"]) // 3
+        rows = png_indices(self.data)
+        used = {i for row in rows for i in row}
+        self.assertTrue(used <= set(range(entries)), "index outside the palette")
+        # A board of bevelled tiles needs at least a groove, a face, a light
+        # and a dark edge; fewer colours means a blank or placeholder picture.
+        self.assertGreaterEqual(len(used), 4)
+
+
+# --- GIF ---------------------------------------------------------------------
+
+def lzw_decode(min_size, data, count):
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    pos = nbits = acc = 0
+    size = min_size + 1
+    table = [bytes([i]) for i in range(clear)] + [b"", b""]
+    out, prev = bytearray(), None
+    while True:
+        while nbits < size:
+            if pos >= len(data):
+                raise ValueError("LZW data ends without an end code")
+            acc |= data[pos] << nbits
+            pos += 1
+            nbits += 8
+        code = acc & ((1 << size) - 1)
+        acc >>= size
+        nbits -= size
+        if code == clear:
+            table = table[:end + 1]
+            size, prev = min_size + 1, None
+            continue
+        if code == end:
+            break
+        if prev is None:
+            entry = table[code]
+        elif code < len(table):
+            entry = table[code]
+            table.append(prev + entry[:1])
+        elif code == len(table):
+            entry = prev + prev[:1]
+            table.append(entry)
+        else:
+            raise ValueError("LZW code out of range")
+        out += entry
+        prev = entry
+        if len(table) == 1 << size and size < 12:
+            size += 1
+    if len(out) != count:
+        raise ValueError(f"{len(out)} pixels decoded, {count} expected")
+    return bytes(out)
+
+
+def parse_gif(data):
+    sig, width, height, flags = data[:6], *struct.unpack("<HHB", data[6:11])
+    pos = 13
+    palette = []
+    if flags & 0x80:
+        n = 2 << (flags & 7)
+        palette = [tuple(data[pos + 3 * i:pos + 3 * i + 3]) for i in range(n)]
+        pos += 3 * n
+    frames, transparent, extensions = [], None, []
+    while True:
+        block = data[pos]
+        if block == 0x3B:
+            break
+        if block == 0x21:
+            label = data[pos + 1]
+            pos += 2
+            body = b""
+            while data[pos]:
+                body += data[pos + 1:pos + 1 + data[pos]]
+                pos += 1 + data[pos]
+            pos += 1
+            extensions.append(label)
+            if label == 0xF9 and body[0] & 1:
+                transparent = body[3]
+        elif block == 0x2C:
+            x, y, w, h, iflags = struct.unpack("<HHHHB", data[pos + 1:pos + 10])
+            pos += 10
+            if iflags & 0x80:
+                raise ValueError("local palette not expected")
+            min_size = data[pos]
+            pos += 1
+            stream = b""
+            while data[pos]:
+                stream += data[pos + 1:pos + 1 + data[pos]]
+                pos += 1 + data[pos]
+            pos += 1
+            frames.append(dict(place=(x, y, w, h), interlaced=bool(iflags & 0x40),
+                               pixels=lzw_decode(min_size, stream, w * h)))
+        else:
+            raise ValueError(f"unknown GIF block {block:#x}")
+    return dict(signature=sig, size=(width, height), palette=palette,
+                transparent=transparent, frames=frames, extensions=extensions)
+
+
+class Logo(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.gif = parse_gif((RESOURCES / "logo.gif").read_bytes())
+
+    def test_single_frame_of_the_right_size(self):
+        self.assertEqual(self.gif["signature"], b"GIF89a", "transparency needs GIF89a")
+        self.assertEqual(self.gif["size"], (90, 23))
+        self.assertEqual(len(self.gif["frames"]), 1)
+        self.assertEqual(self.gif["frames"][0]["place"], (0, 0, 90, 23))
+        self.assertNotIn(0xFF, self.gif["extensions"], "no animation block expected")
+
+    def test_white_is_the_transparent_colour(self):
+        t = self.gif["transparent"]
+        self.assertIsNotNone(t, "no transparent colour")
+        self.assertEqual(self.gif["palette"][t], (255, 255, 255))
+
+    def test_pixels(self):
+        palette, t = self.gif["palette"], self.gif["transparent"]
+        pixels = self.gif["frames"][0]["pixels"]
+        self.assertTrue(all(p < len(palette) for p in pixels))
+        # Every white pixel must let the background through, and the picture
+        # must have both background and drawing.
+        self.assertFalse([p for p in pixels if palette[p] == (255, 255, 255) and p != t])
+        shown = sum(p != t for p in pixels)
+        self.assertGreater(shown, 0.1 * len(pixels))
+        self.assertGreater(len(pixels) - shown, 0.1 * len(pixels))
+
+
+if __name__ == "__main__":
+    if SOURCE is None:
+        sys.exit("usage: check_assets.py SOURCE_DIR")
+    unittest.main(verbosity=2)
