@@ -54,7 +54,8 @@ TFlatButton::TFlatButton(QWidget* AParent) : QPushButton(AParent) {
 }
 
 void TFlatButton::keyPressEvent(QKeyEvent* AEvent) {
-  if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && AEvent->modifiers() == Qt::NoModifier) {
+  if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) &&
+      (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     click();
     AEvent->accept();
     return;
@@ -71,6 +72,21 @@ TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
   connect(this, &QComboBox::currentIndexChanged, this, &TFlatComboBox::IndexChanged);
   connect(this, &QComboBox::activated, this, &TFlatComboBox::Activated);
   connect(lineEdit(), &QLineEdit::textEdited, this, &TFlatComboBox::TextEdited);
+  // Qt selects the item matching the typed text whenever the editor loses the
+  // focus, which would rebuild the board just because the player clicked
+  // elsewhere. Only a pick, an arrow key or Enter selects here.
+  QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+  connect(lineEdit(), &QLineEdit::returnPressed, this, &TFlatComboBox::ReturnPressed);
+}
+
+void TFlatComboBox::ReturnPressed() {
+  const int index = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index < 0)
+    return;
+  if (index != currentIndex())
+    setCurrentIndex(index);
+  else
+    Activated(index);
 }
 
 void TFlatComboBox::ShowUnselected(const QString& AText) {

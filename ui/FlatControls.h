@@ -45,8 +45,8 @@ protected:
 };
 
 // An editable drop-down whose Change fires once per change of the selected
-// item (by pick or arrow key) and once per edit of the typed text. Typing
-// leaves no item selected: ItemIndex() is then -1.
+// item (by pick, arrow key, or Enter on an item's exact text) and once per edit
+// of the typed text. Typing leaves no item selected: ItemIndex() is then -1.
 class TFlatComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -62,6 +62,7 @@ private:
   void IndexChanged(int AIndex);
   void Activated(int AIndex);
   void TextEdited();
+  void ReturnPressed();
   int FItemIndex = -1;
 };
 

@@ -1,6 +1,8 @@
 #include "ui/WaveSound.h"
 
+#include <QAudioDevice>
 #include <QFile>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -26,7 +28,17 @@ void TWaveSound::Play() {
     return;
   if (!FEffect) {
     // Made on first use, so a game that is never solved never opens audio.
-    FEffect = new QSoundEffect(this);
+    // Without an output device Qt would complain at every play: look once per
+    // run (Qt's own lookup says why it failed) and stay quiet afterwards.
+    static bool noDevice = false;
+    if (noDevice)
+      return;
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+      noDevice = true;
+      return;
+    }
+    FEffect = new QSoundEffect(device, this);
     FEffect->setSource(QUrl(FSource));
   }
   FEffect->stop();

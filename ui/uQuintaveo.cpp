@@ -41,11 +41,13 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   Panel1->setFixedSize(480, 480);
 
   Nivel->ShowUnselected(QStringLiteral("3 x 3"));
-  // Fixed-size labels, widened only where the fallback face runs wider than
-  // the one the layout was drawn for, so no caption is ever clipped.
+  // Fixed-size labels, widened about their centre only where the fallback face
+  // runs wider than the one the layout was drawn for, so no caption is clipped.
   for (TFlatLabel* label : {fsLabel1, Movimentos}) {
     const QSize need = label->fontMetrics().size(Qt::TextSingleLine, label->text());
-    label->setFixedSize(std::max(label->width(), need.width() + 2), std::max(label->height(), need.height()));
+    const int grow = std::max(0, need.width() + 2 - label->width());
+    label->setGeometry(label->x() - grow / 2, label->y(), label->width() + grow, std::max(label->height(), need.height()));
+    label->setFixedSize(label->size());
   }
 
   w1 = new TWaveSound(this);
@@ -67,10 +69,12 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
 }
 
 TForm1::~TForm1() {
-  // The board is a child widget and goes with the window; drop the
-  // notification first so nothing reaches a half-destroyed window.
+  // The children die in QWidget's destructor, after this class is gone, and
+  // some report changes as they go: cut every line back to this window first.
   if (FBoard)
     FBoard->FOnMove = nullptr;
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void TForm1::FormCreate() {

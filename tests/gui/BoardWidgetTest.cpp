@@ -1,0 +1,244 @@
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "core/Random.h"
+#include "core/Shuffle.h"
+#include "ui/SliderBoard.h"
+
+// A window with an invisible 480-pixel silver placeholder, as the main window
+// has, to build boards on.
+class BoardHost {
+public:
+  BoardHost() {
+    FWindow.resize(575, 480);
+    FPlaceholder = new QWidget(&FWindow);
+    FPlaceholder->setGeometry(7, 5, 480, 480);
+    QPalette pal = FPlaceholder->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    FPlaceholder->setPalette(pal);
+    FPlaceholder->hide();
+    FWindow.show();
+  }
+  std::unique_ptr<TSliderBoard> Build(int AN) {
+    auto board = std::make_unique<TSliderBoard>(FPlaceholder, AN, AN);
+    board->show();
+    return board;
+  }
+  QWidget FWindow;
+  QWidget* FPlaceholder;
+};
+
+class BoardWidgetTest : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { QVERIFY(QTest::qWaitForWindowExposed(&FHost.FWindow)); }
+
+  void geometry_data();
+  void geometry();
+  void tilesAreNamedButtonsThatNeverTakeFocus();
+  void clickSlidesInTwentyStepsThenSnaps_data();
+  void clickSlidesInTwentyStepsThenSnaps();
+  void onlyAWholeLeftClickOnAMovableTileSlides();
+  void clickAtGoalReportsEvenWithoutAMove();
+  void clicksDuringASlideAreDropped();
+  void resetPlacesEveryTileOfEachScheme();
+  void shuffleJumpsWithoutFramesAndRepaintsOnce();
+
+private:
+  BoardHost FHost;
+};
+
+void BoardWidgetTest::geometry_data() {
+  QTest::addColumn<int>("n");
+  QTest::addColumn<int>("tileSize");
+  QTest::addColumn<int>("side");
+  const int table[8][3] = {{3, 160, 480}, {4, 120, 480}, {5, 96, 480}, {6, 80, 480},
+                           {7, 68, 476},  {8, 60, 480},  {9, 53, 477}, {10, 48, 480}};
+  for (const auto& row : table)
+    QTest::addRow("%dx%d", row[0], row[0]) << row[0] << row[1] << row[2];
+}
+
+void BoardWidgetTest::geometry() {
+  QFETCH(int, n);
+  QFETCH(int, tileSize);
+  QFETCH(int, side);
+  auto board = FHost.Build(n);
+  QCOMPARE(board->FTileSize, tileSize);
+  QCOMPARE(board->geometry(), QRect(7, 5, side, side));
+  QCOMPARE(board->parentWidget(), &FHost.FWindow);
+  QCOMPARE(board->palette().color(QPalette::Window), QColor(192, 192, 192));
+  QCOMPARE(board->FMoves, 0);
+  QVERIFY(!board->FBusy);
+  QVERIFY(!board->FNoAnimation);
+  QVERIFY(board->IsSolved());
+  QCOMPARE(board->FTiles.size(), std::size_t(n * n));
+  QCOMPARE(board->FTiles[0], nullptr);
+  QCOMPARE(board->findChildren<TTilePanel*>().size(), n * n - 1);
+  const QString fault = BoardFault(*board);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void BoardWidgetTest::tilesAreNamedButtonsThatNeverTakeFocus() {
+  auto board = FHost.Build(4);
+  for (int k = 1; k < 16; ++k) {
+    TTilePanel* tile = board->Tile(k);
+    QCOMPARE(tile->objectName(), QStringLiteral("Tile%1").arg(k));
+    QCOMPARE(tile->text(), QString::number(k));
+    QCOMPARE(tile->Tag(), k);
+    QCOMPARE(tile->focusPolicy(), Qt::NoFocus);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tile);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Button);
+    QCOMPARE(face->text(QAccessible::Name), QString::number(k));
+  }
+  // The caption travels with the tile.
+  QTest::mouseClick(board->Tile(15), Qt::LeftButton);
+  QCOMPARE(board->FCells[15], 15);
+  QCOMPARE(board->Tile(15)->text(), QStringLiteral("15"));
+}
+
+void BoardWidgetTest::clickSlidesInTwentyStepsThenSnaps_data() {
+  QTest::addColumn<int>("n");
+  QTest::addColumn<int>("tile");
+  QTest::addColumn<QPoint>("step");
+  // The tile left of the empty bottom-right cell moves right; the one above it
+  // moves down. The snap adds what the division left over.
+  QTest::newRow("3x3 right") << 3 << 8 << QPoint(8, 0);
+  QTest::newRow("3x3 down") << 3 << 6 << QPoint(0, 8);
+  QTest::newRow("5x5 right, snap 16") << 5 << 24 << QPoint(4, 0);
+  QTest::newRow("7x7 right, snap 8") << 7 << 48 << QPoint(3, 0);
+  QTest::newRow("9x9 down, snap 13") << 9 << 72 << QPoint(0, 2);
+  QTest::newRow("10x10 right, snap 8") << 10 << 99 << QPoint(2, 0);
+}
+
+void BoardWidgetTest::clickSlidesInTwentyStepsThenSnaps() {
+  QFETCH(int, n);
+  QFETCH(int, tile);
+  QFETCH(QPoint, step);
+  auto board = FHost.Build(n);
+  TTilePanel* panel = board->Tile(tile);
+  const QPoint from = panel->pos();
+  const QPoint target = board->CellPlace(board->FBlank);
+  std::vector<QPoint> frames;
+  std::vector<std::string> arrangements;
+  connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int) {
+    frames.push_back(panel->pos());
+    arrangements.push_back(board->Dump());
+  });
+  const std::string before = board->Dump();
+  const std::int32_t oldCell = board->CellOfTile(tile);
+  QTest::mouseClick(panel, Qt::LeftButton);
+  QCOMPARE(frames.size(), std::size_t(20));
+  for (int f = 1; f <= 20; ++f) {
+    QCOMPARE(frames[std::size_t(f - 1)], from + step * f);
+    QCOMPARE(arrangements[std::size_t(f - 1)], before);  // booked only after the snap
+  }
+  QCOMPARE(panel->pos(), target);
+  QCOMPARE(board->FMoves, 1);
+  QCOMPARE(board->FBlank, oldCell);
+  const QString fault = BoardFault(*board);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void BoardWidgetTest::onlyAWholeLeftClickOnAMovableTileSlides() {
+  auto board = FHost.Build(3);
+  QTest::mouseClick(board->Tile(8), Qt::RightButton);
+  QTest::mouseClick(board->Tile(8), Qt::MiddleButton);
+  QCOMPARE(board->FMoves, 0);
+  // Pressed on one tile, released on another: no click.
+  QTest::mousePress(board->Tile(8), Qt::LeftButton);
+  QTest::mouseRelease(board->Tile(7), Qt::LeftButton);
+  QTest::mouseRelease(board->Tile(8), Qt::LeftButton, {}, QPoint(-5, -5));
+  QCOMPARE(board->FMoves, 0);
+  // The empty cell is the board's own surface.
+  QTest::mouseClick(board.get(), Qt::LeftButton, {}, board->CellPlace(8) + QPoint(10, 10));
+  QCOMPARE(board->FMoves, 0);
+  // A tile that is not next to the empty cell.
+  QTest::mouseClick(board->Tile(1), Qt::LeftButton);
+  QCOMPARE(board->FMoves, 0);
+  QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 8 0"));
+  // A double-click makes one slide.
+  RealDoubleClick(board->Tile(8));
+  QCOMPARE(board->FMoves, 1);
+  QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
+}
+
+void BoardWidgetTest::clickAtGoalReportsEvenWithoutAMove() {
+  auto board = FHost.Build(3);
+  QSignalSpy atGoal(board.get(), &TSliderBoard::ClickedAtGoal);
+  QTest::mouseClick(board->Tile(1), Qt::LeftButton);  // cannot move, board at goal
+  QCOMPARE(atGoal.count(), 1);
+  QTest::mouseClick(board->Tile(8), Qt::LeftButton);  // away from the goal
+  QCOMPARE(atGoal.count(), 1);
+  QTest::mouseClick(board->Tile(1), Qt::LeftButton);
+  QCOMPARE(atGoal.count(), 1);
+  QTest::mouseClick(board->Tile(8), Qt::LeftButton);  // back to the goal
+  QCOMPARE(atGoal.count(), 2);
+  QCOMPARE(board->FMoves, 2);
+}
+
+void BoardWidgetTest::clicksDuringASlideAreDropped() {
+  // Tile 6 and tile 8 both border the empty cell; unguarded, both would land
+  // on it, and a second click on tile 8 would count twice and overshoot.
+  auto board = FHost.Build(3);
+  QSignalSpy atGoal(board.get(), &TSliderBoard::ClickedAtGoal);
+  int frame5 = 0;
+  connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int AFrame) {
+    if (AFrame != 5)
+      return;
+    ++frame5;
+    QVERIFY(board->FBusy);
+    QTest::mouseClick(board->Tile(6), Qt::LeftButton);
+    QTest::mouseClick(board->Tile(8), Qt::LeftButton);
+    QTest::mouseClick(board->Tile(1), Qt::LeftButton);
+  });
+  QTest::mouseClick(board->Tile(8), Qt::LeftButton);
+  QCOMPARE(frame5, 1);
+  QCOMPARE(board->FMoves, 1);
+  QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
+  QCOMPARE(atGoal.count(), 0);
+  QVERIFY(!board->FBusy);
+  const QString fault = BoardFault(*board);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void BoardWidgetTest::resetPlacesEveryTileOfEachScheme() {
+  auto board = FHost.Build(6);
+  QTest::mouseClick(board->Tile(35), Qt::LeftButton);
+  for (std::int32_t scheme : {gsSpiral, gsZigZag, gsNormal}) {
+    board->FScheme = scheme;
+    board->ResetToGoal();
+    QCOMPARE(board->FMoves, 1);
+    QVERIFY(board->IsSolved());
+    const QString fault = BoardFault(*board);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+  }
+}
+
+void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce() {
+  auto board = FHost.Build(4);
+  QSignalSpy frames(board.get(), &TSliderBoard::SlideFrame);
+  QTest::qWait(20);  // let the first paint happen
+  std::vector<int> paintsBefore;
+  for (int k = 1; k < 16; ++k)
+    paintsBefore.push_back(board->Tile(k)->PaintCount());
+  RandomSeed = 12345;
+  board->BeginShuffle();
+  QVERIFY(board->FNoAnimation);
+  ShuffleBoard(*board, 20);
+  board->EndShuffle();
+  QVERIFY(!board->FNoAnimation);
+  QCOMPARE(frames.count(), 0);
+  QCOMPARE(board->Dump(), std::string("1 7 3 12 / 6 10 11 9 / 13 2 4 8 / 14 15 5 0"));
+  const QString fault = BoardFault(*board);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+  QTest::qWait(20);
+  for (int k = 1; k < 16; ++k)
+    QCOMPARE(board->Tile(k)->PaintCount(), paintsBefore[std::size_t(k - 1)] + 1);
+}
+
+QTEST_MAIN(BoardWidgetTest)
+#include "BoardWidgetTest.moc"

@@ -1,0 +1,50 @@
+// Checks shared by the widget tests: whether what the board shows agrees with
+// what it holds.
+#pragma once
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include "ui/SliderBoard.h"
+
+// Empty when every tile sits, at full size, on the cell that holds its number
+// and the arrangement is a permutation with its 0 at FBlank; otherwise what is
+// wrong, with the board's dump.
+inline QString BoardFault(const TSliderBoard& ABoard) {
+  const QString dump = QString::fromStdString(ABoard.Dump());
+  if (!IsArrangement(ABoard.FCells))
+    return QStringLiteral("not an arrangement: ") + dump;
+  if (ABoard.FCells[ABoard.FBlank] != 0)
+    return QStringLiteral("FBlank %1 holds a tile: ").arg(ABoard.FBlank) + dump;
+  if (ABoard.size() != QSize(ABoard.FCols * ABoard.FTileSize, ABoard.FRows * ABoard.FTileSize))
+    return QStringLiteral("board size off: ") + dump;
+  for (std::int32_t p = 0; p < ABoard.CellCount(); ++p) {
+    const int k = ABoard.FCells[static_cast<std::size_t>(p)];
+    if (k == 0)
+      continue;
+    const QWidget* tile = ABoard.Tile(k);
+    const QRect want(ABoard.CellPlace(p), QSize(ABoard.FTileSize, ABoard.FTileSize));
+    if (tile->geometry() != want)
+      return QStringLiteral("tile %1 at (%2,%3) %4x%5, its cell %6 is at (%7,%8): ")
+                 .arg(k)
+                 .arg(tile->x())
+                 .arg(tile->y())
+                 .arg(tile->width())
+                 .arg(tile->height())
+                 .arg(p)
+                 .arg(want.x())
+                 .arg(want.y()) +
+             dump;
+  }
+  return {};
+}
+
+// A double-click as the window system delivers it: press, release, then a
+// double-click event in place of the second press, and its release.
+inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
+  QTest::mousePress(AWidget, Qt::LeftButton, {}, APos);
+  QTest::mouseRelease(AWidget, Qt::LeftButton, {}, APos);
+  QTest::mouseDClick(AWidget, Qt::LeftButton, {}, APos);
+  QTest::mouseRelease(AWidget, Qt::LeftButton, {}, APos);
+}

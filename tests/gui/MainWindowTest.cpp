@@ -1,0 +1,537 @@
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "core/Random.h"
+#include "ui/FlatControls.h"
+#include "ui/WaveSound.h"
+#include "ui/uQuintaveo.h"
+
+namespace {
+
+// A stand-in about box that closes itself once shown.
+class SelfClosingBox : public QDialog {
+public:
+  int Shown = 0;
+
+protected:
+  void showEvent(QShowEvent* AEvent) override {
+    ++Shown;
+    QDialog::showEvent(AEvent);
+    QTimer::singleShot(0, this, &QDialog::reject);
+  }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+private slots:
+  void init();
+  void cleanup();
+
+  void startsWithThreeByThreeNormalAtZero();
+  void controlsSitWhereTheLayoutPutsThem();
+  void clickCountsAndShowsTheCountBeforeTheTileMoves();
+  void solvedSoundPlaysExactlyWhenAClickFindsTheGoal();
+  void solvedSoundHoldsTheCompiledInWave();
+  void shuffleReplaysTheSeededWalks_data();
+  void shuffleReplaysTheSeededWalks();
+  void sizePickRebuildsOnceAndKeepsTheLabel();
+  void typingRebuildsAtTheCurrentSizePerEdit();
+  void schemeClickResetsOnlyOnANewItem();
+  void schemeArrowKeysWrapAroundTheItems();
+  void buttonsClickOnSpaceAndEnterAndEscapeDoesNothing();
+  void tabCyclesTheControlsAndArrowsWalkTheRing();
+  void closeRequestAndSairEndTheWindow();
+  void inputDuringASlideKeepsTheBoardConsistent_data();
+  void inputDuringASlideKeepsTheBoardConsistent();
+
+private:
+  void PickSize(int AIndex);
+  TTilePanel* TileOf(int ATile) { return FForm->FBoard->Tile(ATile); }
+  void ExpectConsistent();
+
+  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<SelfClosingBox> FAbout;
+};
+
+void MainWindowTest::init() {
+  FForm = std::make_unique<TForm1>();
+  FAbout = std::make_unique<SelfClosingBox>();
+  FForm->SetAboutBox(FAbout.get());
+  FForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  FForm->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+}
+
+void MainWindowTest::cleanup() {
+  FForm.reset();
+  FAbout.reset();
+}
+
+void MainWindowTest::ExpectConsistent() {
+  QVERIFY(FForm->FBoard);
+  const QString fault = BoardFault(*FForm->FBoard);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+  QVERIFY(IsReachable(FForm->FBoard->FCells, FForm->FBoard->FGoal, FForm->FBoard->FCols));
+  QCOMPARE(FForm->FBoard->FCols, FForm->FCols);
+  QVERIFY(!FForm->HasDeferred());
+}
+
+// Opens the list and clicks item AIndex, as a player picks a size.
+void MainWindowTest::PickSize(int AIndex) {
+  FForm->Nivel->showPopup();
+  QAbstractItemView* view = FForm->Nivel->view();
+  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+  const QRect item = view->visualRect(view->model()->index(AIndex, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+  QTRY_VERIFY(!view->window()->isVisible());
+}
+
+void MainWindowTest::startsWithThreeByThreeNormalAtZero() {
+  QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("3 x 3"));
+  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
+  QCOMPARE(FForm->Nivel->currentIndex(), -1);
+  QCOMPARE(FForm->Nivel->count(), 8);
+  QCOMPARE(FForm->Nivel->itemText(7), QStringLiteral("10 x 10 "));
+  QCOMPARE(FForm->Nivel->maxVisibleItems(), 8);
+  QCOMPARE(FForm->Esquema->Items(), (QStringList{"Normal", "Zig Zag", "Espiral"}));
+  QCOMPARE(FForm->Esquema->ItemIndex(), 0);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
+  QCOMPARE(FForm->FBoard->Dump(), std::string("1 2 3 / 4 5 6 / 7 8 0"));
+  QCOMPARE(FForm->FBoard->FScheme, gsNormal);
+  QCOMPARE(FForm->FCols, 3);
+  QCOMPARE(FForm->FRows, 3);
+  QCOMPARE(FForm->UpDown1->value(), 20);
+  QCOMPARE(QApplication::focusWidget(), FForm->Nivel);
+  QCOMPARE(FForm->windowTitle(), QStringLiteral("Velzor Quintaveo"));
+  QCOMPARE(FForm->size(), QSize(575, 480));
+  QCOMPARE(FForm->minimumSize(), FForm->maximumSize());
+  const Qt::WindowFlags flags = FForm->windowFlags();
+  QVERIFY(flags & Qt::WindowTitleHint);
+  QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                     Qt::WindowSystemMenuHint)));
+  ExpectConsistent();
+}
+
+void MainWindowTest::controlsSitWhereTheLayoutPutsThem() {
+  struct Place {
+    const char* Name;
+    QRect Rect;
+    bool Visible;
+  };
+  const Place places[] = {
+      {"Panel1", {0, 0, 480, 480}, false},   {"UpDown1", {174, 356, 16, 21}, false},
+      {"Nivel", {488, 6, 80, 21}, true},     {"Esquema", {488, 39, 80, 100}, true},
+      {"Baralhar", {488, 300, 80, 25}, true}, {"Sair", {488, 444, 80, 25}, true},
+      {"fsBitBtn1", {491, 396, 80, 25}, true},
+  };
+  for (const auto& place : places) {
+    auto* w = FForm->findChild<QWidget*>(place.Name);
+    QVERIFY2(w, place.Name);
+    QCOMPARE(w->geometry(), place.Rect);
+    QCOMPARE(w->isVisible(), place.Visible);
+  }
+  // Labels keep their place; they may only grow to fit a wider fallback face.
+  for (auto [name, rect] : {std::pair{"fsLabel1", QRect(497, 204, 60, 13)}, std::pair{"Movimentos", QRect(488, 222, 80, 15)}}) {
+    auto* label = FForm->findChild<TFlatLabel*>(name);
+    QVERIFY2(label, name);
+    QCOMPARE(label->geometry().center().x(), rect.center().x());
+    QCOMPARE(label->y(), rect.y());
+    QVERIFY(label->width() >= rect.width() && label->height() >= rect.height());
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), name);
+    QVERIFY(label->x() + label->width() <= 575);
+  }
+  QCOMPARE(FForm->findChild<TWaveSound*>("w1"), FForm->w1);
+  QCOMPARE(FForm->Baralhar->text(), QStringLiteral("Baralhar"));
+  QCOMPARE(FForm->Sair->text(), QStringLiteral("Sair"));
+  QCOMPARE(FForm->fsBitBtn1->text(), QStringLiteral("Velzor"));
+  QCOMPARE(FForm->fsLabel1->text(), QStringLiteral("Movimentos:"));
+  QCOMPARE(FForm->Movimentos->alignment(), Qt::AlignCenter);
+  QCOMPARE(FForm->FBoard->geometry(), QRect(0, 0, 480, 480));
+  QCOMPARE(FForm->FBoard->palette().color(QPalette::Window), QColor(192, 192, 192));
+  // The label turns from grey to the window-text colour under the mouse.
+  QCOMPARE(FForm->Movimentos->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(FForm->Movimentos, &enter);
+  QCOMPARE(FForm->Movimentos->palette().color(QPalette::WindowText), FForm->palette().color(QPalette::WindowText));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(FForm->Movimentos, &leave);
+  QCOMPARE(FForm->Movimentos->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+}
+
+void MainWindowTest::clickCountsAndShowsTheCountBeforeTheTileMoves() {
+  TSliderBoard* board = FForm->FBoard;
+  QStringList labelAtFrame1;
+  std::string cellsAtFrame1;
+  connect(board, &TSliderBoard::SlideFrame, this, [&](int AFrame) {
+    if (AFrame == 1) {
+      labelAtFrame1 << FForm->Movimentos->text();
+      cellsAtFrame1 = board->Dump();
+    }
+  });
+  QTest::mouseClick(TileOf(8), Qt::LeftButton);
+  QCOMPARE(labelAtFrame1, QStringList{"1"});
+  QCOMPARE(cellsAtFrame1, std::string("1 2 3 / 4 5 6 / 7 8 0"));
+  QTest::mouseClick(TileOf(5), Qt::LeftButton);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2"));
+  QCOMPARE(board->Dump(), std::string("1 2 3 / 4 0 6 / 7 5 8"));
+  ExpectConsistent();
+}
+
+void MainWindowTest::solvedSoundPlaysExactlyWhenAClickFindsTheGoal() {
+  QSignalSpy played(FForm->w1, &TWaveSound::OnPlay);
+  QTest::mouseClick(TileOf(1), Qt::LeftButton);  // cannot move, but the board is at its goal
+  QCOMPARE(played.count(), 1);
+  QTest::mouseClick(TileOf(8), Qt::LeftButton);
+  QTest::mouseClick(TileOf(1), Qt::LeftButton);
+  QCOMPARE(played.count(), 1);
+  QTest::mouseClick(TileOf(8), Qt::LeftButton);  // back at the goal
+  QCOMPARE(played.count(), 2);
+  // A shuffle, a scheme change or a rebuild never plays it by itself.
+  QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
+  QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
+  PickSize(1);
+  QCOMPARE(played.count(), 2);
+  // A fresh board is at its goal: a blocked click plays again.
+  QTest::mouseClick(TileOf(1), Qt::LeftButton);
+  QCOMPARE(played.count(), 3);
+}
+
+void MainWindowTest::solvedSoundHoldsTheCompiledInWave() {
+  const QByteArray wave = FForm->w1->Wave();
+  QVERIFY(wave.startsWith("RIFF"));
+  QCOMPARE(wave.mid(8, 4), QByteArray("WAVE"));
+  QCOMPARE(wave.size(), 44 + 12884);
+  // An empty image fires the notification and plays nothing.
+  TWaveSound silent;
+  QSignalSpy played(&silent, &TWaveSound::OnPlay);
+  silent.Play();
+  QCOMPARE(played.count(), 1);
+  QVERIFY(silent.Wave().isEmpty());
+  QVERIFY(!silent.findChild<QObject*>());
+}
+
+void MainWindowTest::shuffleReplaysTheSeededWalks_data() {
+  QTest::addColumn<int>("size");    // Nivel item, -1 for the start-up board
+  QTest::addColumn<int>("scheme");  // Esquema item
+  QTest::addColumn<bool>("twice");  // double-click
+  QTest::addColumn<QString>("result");
+  QTest::newRow("3x3 normal") << -1 << 0 << false << "4 5 2 / 1 8 7 / 3 6 0";
+  QTest::newRow("3x3 espiral") << -1 << 2 << false << "4 2 8 / 6 7 3 / 5 1 0";
+  QTest::newRow("4x4 normal") << 1 << 0 << false << "1 7 3 12 / 6 10 11 9 / 13 2 4 8 / 14 15 5 0";
+  QTest::newRow("3x3 double-click") << -1 << 0 << true << "6 2 5 / 1 4 7 / 8 3 0";
+}
+
+void MainWindowTest::shuffleReplaysTheSeededWalks() {
+  QFETCH(int, size);
+  QFETCH(int, scheme);
+  QFETCH(bool, twice);
+  QFETCH(QString, result);
+  if (size >= 0)
+    PickSize(size);
+  if (scheme != 0)
+    QTest::mouseClick(FForm->Esquema->Item(scheme), Qt::LeftButton);
+  QTest::mouseClick(TileOf(FForm->FBoard->CellCount() - 1), Qt::LeftButton);
+  QTest::mouseClick(TileOf(FForm->FBoard->FCells[FForm->FBoard->FBlank + 1]), Qt::LeftButton);  // back
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2"));
+  if (scheme == 0 && size < 0) {
+    // Start again from the start-up state: the slides above drew nothing.
+    QCOMPARE(RandomSeed, 12345u);
+  }
+  QSignalSpy frames(FForm->FBoard, &TSliderBoard::SlideFrame);
+  if (twice)
+    RealDoubleClick(FForm->Baralhar);
+  else
+    QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
+  QCOMPARE(QString::fromStdString(FForm->FBoard->Dump()), result);
+  QCOMPARE(frames.count(), 0);
+  QCOMPARE(FForm->FBoard->FMoves, 0);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
+  QVERIFY(FForm->Nivel->isEnabled());
+  QCOMPARE(QApplication::focusWidget(), FForm->Baralhar);
+  ExpectConsistent();
+}
+
+void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
+  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QTest::mouseClick(TileOf(8), Qt::LeftButton);
+  QTest::mouseClick(TileOf(5), Qt::LeftButton);
+  PickSize(2);
+  QCOMPARE(built.count(), 1);
+  QCOMPARE(FForm->FBoard->FCols, 5);
+  QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("5 x 5"));
+  QCOMPARE(FForm->FBoard->FMoves, 0);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2"));  // the old board's count, until the next slide
+  QTest::mouseClick(TileOf(24), Qt::LeftButton);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+  // Picking the selected item again is no change; the trailing blank is kept.
+  PickSize(2);
+  QCOMPARE(built.count(), 1);
+  PickSize(7);
+  QCOMPARE(built.count(), 2);
+  QCOMPARE(FForm->FBoard->FCols, 10);
+  QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("10 x 10 "));
+  // The arrow keys on the closed list change the item, once per key.
+  FForm->Nivel->setFocus();
+  QTest::keyClick(FForm->Nivel, Qt::Key_Up);
+  QCOMPARE(built.count(), 3);
+  QCOMPARE(FForm->FBoard->FCols, 9);
+  // Right after start-up nothing is selected, so picking "3 x 3" is a change.
+  cleanup();
+  init();
+  QSignalSpy fresh(FForm.get(), &TForm1::BoardCreated);
+  TSliderBoard* first = FForm->FBoard;
+  PickSize(0);
+  QCOMPARE(fresh.count(), 1);
+  QVERIFY(FForm->FBoard != first);
+  QCOMPARE(FForm->FBoard->FCols, 3);
+  ExpectConsistent();
+}
+
+void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
+  PickSize(3);  // 6 x 6
+  QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
+  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QLineEdit* edit = FForm->Nivel->lineEdit();
+  edit->setFocus();
+  edit->end(false);
+  QTest::keyClicks(edit, QStringLiteral("ab"));
+  QCOMPARE(built.count(), 2);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QCOMPARE(built.count(), 3);
+  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
+  QCOMPARE(FForm->FBoard->FCols, 6);
+  QCOMPARE(FForm->FBoard->FScheme, gsZigZag);
+  QCOMPARE(FForm->FBoard->FBlank, 30);
+  // A paste is one edit, whatever it says; junk never changes the size.
+  QApplication::clipboard()->setText(QStringLiteral("10 x 10 ünïcødé"));
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(built.count(), 4);
+  QCOMPARE(FForm->FBoard->FCols, 6);
+  // Typing over the selection leaves no item selected, so picking the same
+  // item again counts.
+  PickSize(3);
+  QCOMPARE(built.count(), 5);
+  QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("6 x 6"));
+  QCOMPARE(FForm->Nivel->count(), 8);  // typed text never becomes an item
+  ExpectConsistent();
+
+  // Leaving the editor with an item's text in it selects nothing; Enter does.
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("4 x 4"));
+  QCOMPARE(built.count(), 10);
+  QCOMPARE(FForm->FBoard->FCols, 6);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  QCOMPARE(built.count(), 10);
+  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCOMPARE(built.count(), 11);
+  QCOMPARE(FForm->Nivel->ItemIndex(), 1);
+  QCOMPARE(FForm->FBoard->FCols, 4);
+}
+
+void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
+  PickSize(1);  // 4 x 4
+  QTest::mouseClick(TileOf(15), Qt::LeftButton);
+  QTest::mouseClick(TileOf(15), Qt::LeftButton);
+  QTest::mouseClick(TileOf(12), Qt::LeftButton);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("3"));
+  const std::string played = FForm->FBoard->Dump();
+  QTest::mouseClick(FForm->Esquema->Item(0), Qt::LeftButton);  // already selected
+  QCOMPARE(FForm->FBoard->Dump(), played);
+  QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
+  QCOMPARE(FForm->FBoard->FBlank, 12);
+  QVERIFY(FForm->FBoard->IsSolved());
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("3"));
+  QTest::mouseClick(TileOf(9), Qt::LeftButton);  // counts on from the board's counter
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("4"));
+  ExpectConsistent();
+}
+
+void MainWindowTest::schemeArrowKeysWrapAroundTheItems() {
+  QSignalSpy clicked(FForm->Esquema, &TFlatRadioGroup::Click);
+  FForm->Esquema->Item(0)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  QCOMPARE(FForm->Esquema->ItemIndex(), 2);
+  QCOMPARE(FForm->FBoard->FBlank, 4);  // spiral centre
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(FForm->Esquema->ItemIndex(), 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QCOMPARE(FForm->Esquema->ItemIndex(), 1);
+  QCOMPARE(clicked.count(), 3);
+  QCOMPARE(QApplication::focusWidget(), FForm->Esquema->Item(1));
+  QCOMPARE(FForm->FBoard->FScheme, gsZigZag);
+}
+
+void MainWindowTest::buttonsClickOnSpaceAndEnterAndEscapeDoesNothing() {
+  QSignalSpy clicked(FForm->Baralhar, &QAbstractButton::clicked);
+  QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
+  QCOMPARE(QApplication::focusWidget(), FForm->Baralhar);
+  QTest::keyClick(FForm->Baralhar, Qt::Key_Space);
+  QTest::keyClick(FForm->Baralhar, Qt::Key_Return);
+  QTest::keyClick(FForm->Baralhar, Qt::Key_Enter, Qt::KeypadModifier);
+  QCOMPARE(clicked.count(), 4);
+  const std::string board = FForm->FBoard->Dump();
+  for (QWidget* w : {static_cast<QWidget*>(FForm->Baralhar), static_cast<QWidget*>(FForm->Nivel->lineEdit()),
+                     static_cast<QWidget*>(FForm->Esquema->Item(0)), static_cast<QWidget*>(FForm.get())})
+    QTest::keyClick(w, Qt::Key_Escape);
+  QCOMPARE(FForm->FBoard->Dump(), board);
+  QVERIFY(FForm->isVisible());
+  QCOMPARE(clicked.count(), 4);
+}
+
+void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {
+  auto focusName = [] {
+    QWidget* w = QApplication::focusWidget();
+    if (w && qobject_cast<QLineEdit*>(w))
+      w = w->parentWidget();
+    return w ? w->objectName() : QString();
+  };
+  QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
+  FForm->Nivel->setFocus();
+  QStringList tabbed;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    tabbed << focusName();
+  }
+  QCOMPARE(tabbed, (QStringList{"EsquemaItem1", "Baralhar", "Sair", "fsBitBtn1", "Nivel", "EsquemaItem1"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(focusName(), QStringLiteral("Nivel"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(focusName(), QStringLiteral("fsBitBtn1"));
+
+  // Arrows from a button walk every control, the group's frame and the board.
+  FForm->Baralhar->setFocus();
+  QStringList walked;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    walked << focusName();
+    if (walked.back() == "Nivel")
+      FForm->Esquema->setFocus();  // Nivel keeps the arrows for itself
+  }
+  QCOMPARE(walked, (QStringList{"Sair", "fsBitBtn1", "FBoard", "Nivel", "Baralhar", "Sair"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QCOMPARE(focusName(), QStringLiteral("Esquema"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  QCOMPARE(focusName(), QStringLiteral("Nivel"));
+  QCOMPARE(FForm->FBoard->FMoves, 0);
+
+  // A new board joins the ring at its end; the old one is gone from it.
+  PickSize(4);
+  TSliderBoard* board = FForm->FBoard;
+  FForm->fsBitBtn1->setFocus();
+  QTest::keyClick(FForm->fsBitBtn1, Qt::Key_Down);
+  QCOMPARE(QApplication::focusWidget(), board);
+  QTest::keyClick(board, Qt::Key_Down);
+  QCOMPARE(focusName(), QStringLiteral("Nivel"));
+  // Clicking a tile leaves the focus where it was.
+  QTest::mouseClick(TileOf(48), Qt::LeftButton);
+  QCOMPARE(focusName(), QStringLiteral("Nivel"));
+}
+
+void MainWindowTest::closeRequestAndSairEndTheWindow() {
+  QVERIFY(FForm->close());
+  QVERIFY(!FForm->isVisible());
+  cleanup();
+  init();
+  QTest::mouseClick(FForm->Sair, Qt::LeftButton);
+  QVERIFY(!FForm->isVisible());
+}
+
+void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("result");  // the board once idle, or a check keyword
+  QTest::newRow("other tile to the same cell") << "tile6" << "1 2 3 / 4 5 6 / 7 0 8";
+  QTest::newRow("same tile again") << "tile8" << "1 2 3 / 4 5 6 / 7 0 8";
+  QTest::newRow("shuffle") << "shuffle" << "shuffled";
+  QTest::newRow("double shuffle") << "shuffle2" << "shuffled";
+  QTest::newRow("scheme") << "scheme" << "1 2 3 / 8 0 4 / 7 6 5";
+  QTest::newRow("size") << "size" << "5x5";
+  QTest::newRow("typed text") << "type" << "3x3 rebuilt";
+  QTest::newRow("about") << "about" << "1 2 3 / 4 5 6 / 7 0 8";
+  QTest::newRow("sair") << "sair" << "closed";
+  QTest::newRow("close request") << "close" << "closed";
+}
+
+void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
+  QFETCH(QString, input);
+  QFETCH(QString, result);
+  TSliderBoard* first = FForm->FBoard;
+  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  int injected = 0;
+  connect(first, &TSliderBoard::SlideFrame, this, [&](int AFrame) {
+    if (AFrame != 7)
+      return;
+    ++injected;
+    if (input == "tile6")
+      QTest::mouseClick(first->Tile(6), Qt::LeftButton);
+    else if (input == "tile8")
+      QTest::mouseClick(first->Tile(8), Qt::LeftButton);
+    else if (input == "shuffle")
+      QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
+    else if (input == "shuffle2")
+      RealDoubleClick(FForm->Baralhar);
+    else if (input == "scheme")
+      QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
+    else if (input == "size")
+      PickSize(2);
+    else if (input == "type")
+      QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
+    else if (input == "about")
+      QTest::mouseClick(FForm->fsBitBtn1, Qt::LeftButton);
+    else if (input == "sair")
+      QTest::mouseClick(FForm->Sair, Qt::LeftButton);
+    else if (input == "close")
+      FForm->close();
+    // Nothing has touched the sliding board yet.
+    QCOMPARE(FForm->FBoard, first);
+    QCOMPARE(first->Dump(), std::string("1 2 3 / 4 5 6 / 7 8 0"));
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(FAbout->Shown, 0);
+  });
+  QTest::mouseClick(first->Tile(8), Qt::LeftButton);
+  QCOMPARE(injected, 1);
+  QTRY_VERIFY(!FForm->HasDeferred());
+  QTest::qWait(10);
+  if (result == "closed") {
+    QVERIFY(!FForm->isVisible());
+    return;
+  }
+  if (result == "5x5") {
+    QCOMPARE(FForm->FBoard->FCols, 5);
+    QCOMPARE(built.count(), 1);
+  } else if (result == "3x3 rebuilt") {
+    QCOMPARE(FForm->FBoard->FCols, 3);
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+  } else if (result == "shuffled") {
+    QCOMPARE(FForm->FBoard->FMoves, 0);
+    QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
+    QVERIFY(RandomSeed != 12345u);
+  } else {
+    QCOMPARE(QString::fromStdString(FForm->FBoard->Dump()), result);
+    QCOMPARE(FForm->FBoard->FMoves, 1);
+    QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+  }
+  QCOMPARE(FAbout->Shown, input == "about" ? 1 : 0);
+  ExpectConsistent();
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
