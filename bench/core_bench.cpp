@@ -12,7 +12,7 @@ void BM_ShuffleBoard(benchmark::State& AState) {
   TBoardModel board(n, n);
   RandomSeed = 12345;
   for (auto _ : AState) {
-    ShuffleBoard(board, 20);  // each run continues from the last, as in play
+    ShuffleBoard(board, 20); // each run continues from the last, as in play
     benchmark::DoNotOptimize(board.FCells.data());
   }
   AState.SetItemsProcessed(AState.iterations() * 200);
@@ -32,6 +32,6 @@ void BM_BuildGoal(benchmark::State& AState) {
 }
 BENCHMARK(BM_BuildGoal)->Arg(gsNormal)->Arg(gsZigZag)->Arg(gsSpiral);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();
