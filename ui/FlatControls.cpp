@@ -14,7 +14,7 @@ void SetTextColour(QWidget* AWidget, const QColor& AColour) {
   AWidget->setPalette(pal);
 }
 
-}  // namespace
+} // namespace
 
 void ApplyFlatStyle(QWidget* AWindow) {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -29,7 +29,9 @@ void ApplyFlatStyle(QWidget* AWindow) {
     AWindow->setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 
-TFlatLabel::TFlatLabel(QWidget* AParent) : QLabel(AParent) { SetHighlighted(false); }
+TFlatLabel::TFlatLabel(QWidget* AParent) : QLabel(AParent) {
+  SetHighlighted(false);
+}
 
 void TFlatLabel::enterEvent(QEnterEvent* AEvent) {
   SetHighlighted(true);
@@ -152,7 +154,9 @@ void TFlatRadioGroup::SetItems(const QStringList& AItems) {
   LayOut();
 }
 
-int TFlatRadioGroup::ItemIndex() const { return FGroup.checkedId(); }
+int TFlatRadioGroup::ItemIndex() const {
+  return FGroup.checkedId();
+}
 
 void TFlatRadioGroup::SetItemIndex(int AIndex) {
   if (AIndex < 0 || AIndex >= ItemCount())

@@ -2,4 +2,6 @@
 
 // The compiled-in assets sit in an archive member nothing else references;
 // registering them here keeps the linker from dropping them.
-void LoadQuintaveoResources() { Q_INIT_RESOURCE(quintaveo); }
+void LoadQuintaveoResources() {
+  Q_INIT_RESOURCE(quintaveo);
+}

@@ -30,7 +30,9 @@ void TTilePanel::paintEvent(QPaintEvent*) {
   p.drawText(r, Qt::AlignCenter, text());
 }
 
-void TTilePanel::mouseDoubleClickEvent(QMouseEvent* AEvent) { AEvent->accept(); }
+void TTilePanel::mouseDoubleClickEvent(QMouseEvent* AEvent) {
+  AEvent->accept();
+}
 
 TSliderBoard::TSliderBoard(QWidget* APlaceholder, std::int32_t ACols, std::int32_t ARows)
     : QFrame(APlaceholder->parentWidget()), TBoardModel(ACols, ARows) {
@@ -75,7 +77,7 @@ void TSliderBoard::GoalReset() {
     if (p == FBlank)
       continue;
     TTilePanel* tile = FTiles[FCells[static_cast<std::size_t>(p)]];
-    if (tile)  // absent only while the base class is still being built
+    if (tile) // absent only while the base class is still being built
       tile->move(CellPlace(p));
   }
 }
@@ -100,7 +102,9 @@ void TSliderBoard::TileClick(TTilePanel* ASender) {
   emit ClickFinished();
 }
 
-void TSliderBoard::SlideStarting(std::int32_t) { FTarget = CellPlace(FBlank); }
+void TSliderBoard::SlideStarting(std::int32_t) {
+  FTarget = CellPlace(FBlank);
+}
 
 void TSliderBoard::SlideMoving(std::int32_t APos) {
   TTilePanel* tile = FTiles[FCells[static_cast<std::size_t>(APos)]];

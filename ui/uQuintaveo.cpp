@@ -36,7 +36,7 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   setFixedSize(575, 480);
   setWindowTitle(QStringLiteral("Velzor Quintaveo"));
   QPalette pal = Panel1->palette();
-  pal.setColor(QPalette::Window, QColor(192, 192, 192));  // silver, handed on to every board
+  pal.setColor(QPalette::Window, QColor(192, 192, 192)); // silver, handed on to every board
   Panel1->setPalette(pal);
   Panel1->setFixedSize(480, 480);
 
@@ -46,7 +46,8 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   for (TFlatLabel* label : {fsLabel1, Movimentos}) {
     const QSize need = label->fontMetrics().size(Qt::TextSingleLine, label->text());
     const int grow = std::max(0, need.width() + 2 - label->width());
-    label->setGeometry(label->x() - grow / 2, label->y(), label->width() + grow, std::max(label->height(), need.height()));
+    label->setGeometry(label->x() - grow / 2, label->y(), label->width() + grow,
+                       std::max(label->height(), need.height()));
     label->setFixedSize(label->size());
   }
 
@@ -123,7 +124,7 @@ void TForm1::BaralharClick() {
   ShuffleBoard(*FBoard, static_cast<std::int16_t>(UpDown1->value()));
   FBoard->EndShuffle();
   Nivel->setEnabled(true);
-  if (focus && focus != focusWidget())  // disabling Nivel may have moved it
+  if (focus && focus != focusWidget()) // disabling Nivel may have moved it
     focus->setFocus(Qt::OtherFocusReason);
   FBoard->FMoves = 0;
   UpdateMoves();
@@ -138,7 +139,9 @@ void TForm1::fsBitBtn1Click() {
     FAboutBox->exec();
 }
 
-void TForm1::UpdateMoves() { Movimentos->setText(QString::number(FBoard ? FBoard->FMoves : 0)); }
+void TForm1::UpdateMoves() {
+  Movimentos->setText(QString::number(FBoard ? FBoard->FMoves : 0));
+}
 
 void TForm1::RunOrDefer(std::function<void()> AAction) {
   // A slide dispatches input while it animates. Anything that would rebuild,
@@ -159,7 +162,7 @@ void TForm1::RunDeferred() {
   FDrainPosted = false;
   while (!FDeferred.empty()) {
     if (SlideRunning())
-      return;  // the slide's end posts the next attempt
+      return; // the slide's end posts the next attempt
     auto action = std::move(FDeferred.front());
     FDeferred.pop_front();
     action();
@@ -217,12 +220,13 @@ bool TForm1::focusNextPrevChild(bool ANext) {
   QWidget* current = focusWidget();
   int at = -1;
   for (int i = 0; i < static_cast<int>(order.size()); ++i)
-    if (current && (order[static_cast<std::size_t>(i)] == current || order[static_cast<std::size_t>(i)]->isAncestorOf(current)))
+    if (current &&
+        (order[static_cast<std::size_t>(i)] == current || order[static_cast<std::size_t>(i)]->isAncestorOf(current)))
       at = i;
   if (at < 0 && current && (current == Esquema || Esquema->isAncestorOf(current)))
     at = 1;
   if (at < 0 && current && FBoard && current == FBoard)
-    at = static_cast<int>(order.size()) - 1;  // the board sits at the end of the ring
+    at = static_cast<int>(order.size()) - 1; // the board sits at the end of the ring
   const auto count = static_cast<int>(order.size());
   for (int step = 1; step <= count; ++step) {
     const int i = ((at < 0 ? (ANext ? -1 : 0) : at) + (ANext ? step : -step) + count * 2) % count;

@@ -134,7 +134,7 @@ void BoardWidgetTest::clickSlidesInTwentyStepsThenSnaps() {
   QCOMPARE(frames.size(), std::size_t(20));
   for (int f = 1; f <= 20; ++f) {
     QCOMPARE(frames[std::size_t(f - 1)], from + step * f);
-    QCOMPARE(arrangements[std::size_t(f - 1)], before);  // booked only after the snap
+    QCOMPARE(arrangements[std::size_t(f - 1)], before); // booked only after the snap
   }
   QCOMPARE(panel->pos(), target);
   QCOMPARE(board->FMoves, 1);
@@ -169,13 +169,13 @@ void BoardWidgetTest::onlyAWholeLeftClickOnAMovableTileSlides() {
 void BoardWidgetTest::clickAtGoalReportsEvenWithoutAMove() {
   auto board = FHost.Build(3);
   QSignalSpy atGoal(board.get(), &TSliderBoard::ClickedAtGoal);
-  QTest::mouseClick(board->Tile(1), Qt::LeftButton);  // cannot move, board at goal
+  QTest::mouseClick(board->Tile(1), Qt::LeftButton); // cannot move, board at goal
   QCOMPARE(atGoal.count(), 1);
-  QTest::mouseClick(board->Tile(8), Qt::LeftButton);  // away from the goal
+  QTest::mouseClick(board->Tile(8), Qt::LeftButton); // away from the goal
   QCOMPARE(atGoal.count(), 1);
   QTest::mouseClick(board->Tile(1), Qt::LeftButton);
   QCOMPARE(atGoal.count(), 1);
-  QTest::mouseClick(board->Tile(8), Qt::LeftButton);  // back to the goal
+  QTest::mouseClick(board->Tile(8), Qt::LeftButton); // back to the goal
   QCOMPARE(atGoal.count(), 2);
   QCOMPARE(board->FMoves, 2);
 }
@@ -221,7 +221,7 @@ void BoardWidgetTest::resetPlacesEveryTileOfEachScheme() {
 void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce() {
   auto board = FHost.Build(4);
   QSignalSpy frames(board.get(), &TSliderBoard::SlideFrame);
-  QTest::qWait(20);  // let the first paint happen
+  QTest::qWait(20); // let the first paint happen
   std::vector<int> paintsBefore;
   for (int k = 1; k < 16; ++k)
     paintsBefore.push_back(board->Tile(k)->PaintCount());

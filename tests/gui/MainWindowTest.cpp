@@ -31,7 +31,7 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -132,9 +132,9 @@ void MainWindowTest::controlsSitWhereTheLayoutPutsThem() {
     bool Visible;
   };
   const Place places[] = {
-      {"Panel1", {0, 0, 480, 480}, false},   {"UpDown1", {174, 356, 16, 21}, false},
-      {"Nivel", {488, 6, 80, 21}, true},     {"Esquema", {488, 39, 80, 100}, true},
-      {"Baralhar", {488, 300, 80, 25}, true}, {"Sair", {488, 444, 80, 25}, true},
+      {"Panel1", {0, 0, 480, 480}, false},     {"UpDown1", {174, 356, 16, 21}, false},
+      {"Nivel", {488, 6, 80, 21}, true},       {"Esquema", {488, 39, 80, 100}, true},
+      {"Baralhar", {488, 300, 80, 25}, true},  {"Sair", {488, 444, 80, 25}, true},
       {"fsBitBtn1", {491, 396, 80, 25}, true},
   };
   for (const auto& place : places) {
@@ -144,7 +144,8 @@ void MainWindowTest::controlsSitWhereTheLayoutPutsThem() {
     QCOMPARE(w->isVisible(), place.Visible);
   }
   // Labels keep their place; they may only grow to fit a wider fallback face.
-  for (auto [name, rect] : {std::pair{"fsLabel1", QRect(497, 204, 60, 13)}, std::pair{"Movimentos", QRect(488, 222, 80, 15)}}) {
+  for (auto [name, rect] :
+       {std::pair{"fsLabel1", QRect(497, 204, 60, 13)}, std::pair{"Movimentos", QRect(488, 222, 80, 15)}}) {
     auto* label = FForm->findChild<TFlatLabel*>(name);
     QVERIFY2(label, name);
     QCOMPARE(label->geometry().center().x(), rect.center().x());
@@ -192,12 +193,12 @@ void MainWindowTest::clickCountsAndShowsTheCountBeforeTheTileMoves() {
 
 void MainWindowTest::solvedSoundPlaysExactlyWhenAClickFindsTheGoal() {
   QSignalSpy played(FForm->w1, &TWaveSound::OnPlay);
-  QTest::mouseClick(TileOf(1), Qt::LeftButton);  // cannot move, but the board is at its goal
+  QTest::mouseClick(TileOf(1), Qt::LeftButton); // cannot move, but the board is at its goal
   QCOMPARE(played.count(), 1);
   QTest::mouseClick(TileOf(8), Qt::LeftButton);
   QTest::mouseClick(TileOf(1), Qt::LeftButton);
   QCOMPARE(played.count(), 1);
-  QTest::mouseClick(TileOf(8), Qt::LeftButton);  // back at the goal
+  QTest::mouseClick(TileOf(8), Qt::LeftButton); // back at the goal
   QCOMPARE(played.count(), 2);
   // A shuffle, a scheme change or a rebuild never plays it by itself.
   QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
@@ -224,9 +225,9 @@ void MainWindowTest::solvedSoundHoldsTheCompiledInWave() {
 }
 
 void MainWindowTest::shuffleReplaysTheSeededWalks_data() {
-  QTest::addColumn<int>("size");    // Nivel item, -1 for the start-up board
-  QTest::addColumn<int>("scheme");  // Esquema item
-  QTest::addColumn<bool>("twice");  // double-click
+  QTest::addColumn<int>("size");   // Nivel item, -1 for the start-up board
+  QTest::addColumn<int>("scheme"); // Esquema item
+  QTest::addColumn<bool>("twice"); // double-click
   QTest::addColumn<QString>("result");
   QTest::newRow("3x3 normal") << -1 << 0 << false << "4 5 2 / 1 8 7 / 3 6 0";
   QTest::newRow("3x3 espiral") << -1 << 2 << false << "4 2 8 / 6 7 3 / 5 1 0";
@@ -244,7 +245,7 @@ void MainWindowTest::shuffleReplaysTheSeededWalks() {
   if (scheme != 0)
     QTest::mouseClick(FForm->Esquema->Item(scheme), Qt::LeftButton);
   QTest::mouseClick(TileOf(FForm->FBoard->CellCount() - 1), Qt::LeftButton);
-  QTest::mouseClick(TileOf(FForm->FBoard->FCells[FForm->FBoard->FBlank + 1]), Qt::LeftButton);  // back
+  QTest::mouseClick(TileOf(FForm->FBoard->FCells[FForm->FBoard->FBlank + 1]), Qt::LeftButton); // back
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2"));
   if (scheme == 0 && size < 0) {
     // Start again from the start-up state: the slides above drew nothing.
@@ -273,7 +274,7 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
   QCOMPARE(FForm->FBoard->FCols, 5);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("5 x 5"));
   QCOMPARE(FForm->FBoard->FMoves, 0);
-  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2"));  // the old board's count, until the next slide
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2")); // the old board's count, until the next slide
   QTest::mouseClick(TileOf(24), Qt::LeftButton);
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
   // Picking the selected item again is no change; the trailing blank is kept.
@@ -301,7 +302,7 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
 }
 
 void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
-  PickSize(3);  // 6 x 6
+  PickSize(3); // 6 x 6
   QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
   QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
   QLineEdit* edit = FForm->Nivel->lineEdit();
@@ -326,7 +327,7 @@ void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
   PickSize(3);
   QCOMPARE(built.count(), 5);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("6 x 6"));
-  QCOMPARE(FForm->Nivel->count(), 8);  // typed text never becomes an item
+  QCOMPARE(FForm->Nivel->count(), 8); // typed text never becomes an item
   ExpectConsistent();
 
   // Leaving the editor with an item's text in it selects nothing; Enter does.
@@ -346,19 +347,19 @@ void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
 }
 
 void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
-  PickSize(1);  // 4 x 4
+  PickSize(1); // 4 x 4
   QTest::mouseClick(TileOf(15), Qt::LeftButton);
   QTest::mouseClick(TileOf(15), Qt::LeftButton);
   QTest::mouseClick(TileOf(12), Qt::LeftButton);
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("3"));
   const std::string played = FForm->FBoard->Dump();
-  QTest::mouseClick(FForm->Esquema->Item(0), Qt::LeftButton);  // already selected
+  QTest::mouseClick(FForm->Esquema->Item(0), Qt::LeftButton); // already selected
   QCOMPARE(FForm->FBoard->Dump(), played);
   QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
   QCOMPARE(FForm->FBoard->FBlank, 12);
   QVERIFY(FForm->FBoard->IsSolved());
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("3"));
-  QTest::mouseClick(TileOf(9), Qt::LeftButton);  // counts on from the board's counter
+  QTest::mouseClick(TileOf(9), Qt::LeftButton); // counts on from the board's counter
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("4"));
   ExpectConsistent();
 }
@@ -368,7 +369,7 @@ void MainWindowTest::schemeArrowKeysWrapAroundTheItems() {
   FForm->Esquema->Item(0)->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
   QCOMPARE(FForm->Esquema->ItemIndex(), 2);
-  QCOMPARE(FForm->FBoard->FBlank, 4);  // spiral centre
+  QCOMPARE(FForm->FBoard->FBlank, 4); // spiral centre
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   QCOMPARE(FForm->Esquema->ItemIndex(), 0);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
@@ -422,7 +423,7 @@ void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     walked << focusName();
     if (walked.back() == "Nivel")
-      FForm->Esquema->setFocus();  // Nivel keeps the arrows for itself
+      FForm->Esquema->setFocus(); // Nivel keeps the arrows for itself
   }
   QCOMPARE(walked, (QStringList{"Sair", "fsBitBtn1", "FBoard", "Nivel", "Baralhar", "Sair"}));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
@@ -456,17 +457,27 @@ void MainWindowTest::closeRequestAndSairEndTheWindow() {
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
   QTest::addColumn<QString>("input");
-  QTest::addColumn<QString>("result");  // the board once idle, or a check keyword
-  QTest::newRow("other tile to the same cell") << "tile6" << "1 2 3 / 4 5 6 / 7 0 8";
-  QTest::newRow("same tile again") << "tile8" << "1 2 3 / 4 5 6 / 7 0 8";
-  QTest::newRow("shuffle") << "shuffle" << "shuffled";
-  QTest::newRow("double shuffle") << "shuffle2" << "shuffled";
-  QTest::newRow("scheme") << "scheme" << "1 2 3 / 8 0 4 / 7 6 5";
-  QTest::newRow("size") << "size" << "5x5";
-  QTest::newRow("typed text") << "type" << "3x3 rebuilt";
-  QTest::newRow("about") << "about" << "1 2 3 / 4 5 6 / 7 0 8";
-  QTest::newRow("sair") << "sair" << "closed";
-  QTest::newRow("close request") << "close" << "closed";
+  QTest::addColumn<QString>("result"); // the board once idle, or a check keyword
+  QTest::newRow("other tile to the same cell") << "tile6"
+                                               << "1 2 3 / 4 5 6 / 7 0 8";
+  QTest::newRow("same tile again") << "tile8"
+                                   << "1 2 3 / 4 5 6 / 7 0 8";
+  QTest::newRow("shuffle") << "shuffle"
+                           << "shuffled";
+  QTest::newRow("double shuffle") << "shuffle2"
+                                  << "shuffled";
+  QTest::newRow("scheme") << "scheme"
+                          << "1 2 3 / 8 0 4 / 7 6 5";
+  QTest::newRow("size") << "size"
+                        << "5x5";
+  QTest::newRow("typed text") << "type"
+                              << "3x3 rebuilt";
+  QTest::newRow("about") << "about"
+                         << "1 2 3 / 4 5 6 / 7 0 8";
+  QTest::newRow("sair") << "sair"
+                        << "closed";
+  QTest::newRow("close request") << "close"
+                                 << "closed";
 }
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
