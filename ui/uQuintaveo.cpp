@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -34,6 +35,8 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   // A caption bar with no caption buttons, and a client area that never changes.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(575, 480);
+  if (const QScreen* where = screen())  // centred on the screen when first shown
+    move(where->availableGeometry().center() - rect().center());
   setWindowTitle(QStringLiteral("Velzor Quintaveo"));
   QPalette pal = Panel1->palette();
   pal.setColor(QPalette::Window, QColor(192, 192, 192)); // silver, handed on to every board
