@@ -1,0 +1,122 @@
+#include "ui/Unit3.h"
+
+#include <algorithm>
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "ui/AboutInfo.h"
+#include "ui/FlatControls.h"
+#include "ui/UrlControls.h"
+#include "ui/ui_Unit3.h"
+
+void LoadQuintaveoResources();
+
+namespace {
+
+// The logo with its white turned see-through, so the box's silver shows around
+// the lettering whether or not the file itself marks white as transparent.
+QPixmap LogoPicture() {
+  QImage logo = QImage(QStringLiteral(":/images/logo.gif")).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < logo.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(logo.scanLine(y));
+    for (int x = 0; x < logo.width(); ++x)
+      if (qRed(line[x]) == 255 && qGreen(line[x]) == 255 && qBlue(line[x]) == 255)
+        line[x] = qRgba(0, 0, 0, 0);
+  }
+  return QPixmap::fromImage(logo);
+}
+
+// Every control sits on the box's vertical centre line; a control whose text
+// needs another size than laid out keeps its top and that line.
+void ResizeOnCentreLine(QWidget* AControl, QSize ASize) {
+  const QRect was = AControl->geometry();
+  AControl->setGeometry(was.left() + (was.width() - ASize.width()) / 2, was.top(), ASize.width(), ASize.height());
+}
+
+} // namespace
+
+TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
+  LoadQuintaveoResources();
+  ui->setupUi(this);
+  ApplyFlatStyle(this);
+  URLImage1 = ui->URLImage1;
+  fsLabel1 = ui->fsLabel1;
+  URLLabel1 = ui->URLLabel1;
+  fsBitBtn1 = ui->fsBitBtn1;
+
+  // A caption bar with no caption buttons, and a client area that never changes.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(242, 143);
+  // A style sheet stops the window's font and palette from reaching the
+  // controls by the usual inheritance, and a later polish would undo a palette
+  // set too early: polish first, then hand each control what it needs.
+  ensurePolished();
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 192));
+  setPalette(pal);
+  fsLabel1->setFont(font());
+  fsBitBtn1->setFont(font());
+
+  URLImage1->SetPicture(LogoPicture());
+  URLImage1->SetAddress(MakerWebAddress);
+
+  // Widened only where the fallback face runs wider than the one the box was
+  // drawn for, so the line is never clipped.
+  fsLabel1->setText(MakerCopyright);
+  const QSize need = fsLabel1->fontMetrics().size(Qt::TextSingleLine, fsLabel1->text());
+  ResizeOnCentreLine(fsLabel1,
+                     {std::max(fsLabel1->width(), need.width() + 2), std::max(fsLabel1->height(), need.height())});
+
+  QFont linkFont(QStringLiteral("Arial"));
+  linkFont.setStyleHint(QFont::SansSerif);
+  linkFont.setPixelSize(11);
+  linkFont.setBold(true);
+  linkFont.setUnderline(true);
+  URLLabel1->setFont(linkFont);
+  QPalette linkPal = URLLabel1->palette();
+  linkPal.setColor(QPalette::WindowText, FlatGrey);
+  URLLabel1->setPalette(linkPal);
+  URLLabel1->setText(MakerMailAddress);
+  URLLabel1->SetAddress(QStringLiteral("mailto:") + MakerMailAddress);
+  ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize());
+
+  connect(fsBitBtn1, &QAbstractButton::clicked, this, &TVo::fsBitBtn1Click);
+}
+
+TVo::~TVo() = default;
+
+void TVo::setVisible(bool AVisible) {
+  if (AVisible && !FPlaced) {
+    // Centred on the main window's screen the first time, where QDialog would
+    // centre it over the main window. From then on Qt shows it wherever the
+    // player last dragged it, also after hiding drops the native window.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    move(screen->availableGeometry().center() - rect().center());
+    FPlaced = true;
+  }
+  const bool wasActive = isActiveWindow();
+  QDialog::setVisible(AVisible);
+  if (AVisible) {
+    fsBitBtn1->setFocus(Qt::ActiveWindowFocusReason);
+  } else if (wasActive && parentWidget()) {
+    // Back to the window the box was shown over, with the focus it had, also
+    // where no window manager hands the activation back.
+    parentWidget()->window()->activateWindow();
+  }
+}
+
+void TVo::fsBitBtn1Click() {
+  reject();
+}
+
+void TVo::keyPressEvent(QKeyEvent* AEvent) {
+  // Only "Fechar" and the window's close request end the box; QDialog would
+  // also reject on Escape.
+  if (AEvent->matches(QKeySequence::Cancel)) {
+    AEvent->accept();
+    return;
+  }
+  QDialog::keyPressEvent(AEvent);
+}

@@ -1,0 +1,43 @@
+// The about box: the maker's logo, copyright line and e-mail address, with the
+// logo and the address opening the maker's web site and a new mail. One box is
+// made at start-up and shown modally by the main window's about button as
+// often as the player asks; closing only hides it.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TVo;
+}
+class TFlatButton;
+class TFlatLabel;
+class TUrlImage;
+class TUrlLabel;
+
+class TVo : public QDialog {
+  Q_OBJECT
+public:
+  explicit TVo(QWidget* AParent = nullptr);
+  ~TVo() override;
+
+  // Shown: centred on the screen the first time, then where it was left, with
+  // the focus on "Fechar". Hidden: the main window becomes active again.
+  void setVisible(bool AVisible) override;
+
+  // "Fechar": ends the modal showing with the cancel result.
+  void fsBitBtn1Click();
+
+  // The controls, by their names.
+  TUrlImage* URLImage1;
+  TFlatLabel* fsLabel1;
+  TUrlLabel* URLLabel1;
+  TFlatButton* fsBitBtn1;
+
+protected:
+  void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+  std::unique_ptr<Ui::TVo> ui;
+  bool FPlaced = false;
+};
