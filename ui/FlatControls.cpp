@@ -33,6 +33,13 @@ TFlatLabel::TFlatLabel(QWidget* AParent) : QLabel(AParent) {
   SetHighlighted(false);
 }
 
+bool TFlatLabel::event(QEvent* AEvent) {
+  const bool handled = QLabel::event(AEvent);
+  if (AEvent->type() == QEvent::Polish)
+    SetHighlighted(FHighlighted);  // a style sheet resets the palette when it polishes
+  return handled;
+}
+
 void TFlatLabel::enterEvent(QEnterEvent* AEvent) {
   SetHighlighted(true);
   QLabel::enterEvent(AEvent);

@@ -25,6 +25,7 @@ public:
   bool Highlighted() const { return FHighlighted; }
 
 protected:
+  bool event(QEvent* AEvent) override;
   void enterEvent(QEnterEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
 

@@ -44,9 +44,8 @@ TSliderBoard::TSliderBoard(QWidget* APlaceholder, std::int32_t ACols, std::int32
 
   FTileSize = APlaceholder->width() / FCols;
   setGeometry(APlaceholder->x(), APlaceholder->y(), FCols * FTileSize, FTileSize * FRows);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, APlaceholder->palette().color(QPalette::Window));
-  setPalette(pal);
+  FColor = APlaceholder->palette().color(QPalette::Window);
+  ApplyColour();
   setAutoFillBackground(true);
 
   for (int k = 1; k < CellCount(); ++k) {
@@ -66,6 +65,19 @@ TSliderBoard::TSliderBoard(QWidget* APlaceholder, std::int32_t ACols, std::int32
 }
 
 TSliderBoard::~TSliderBoard() = default;
+
+void TSliderBoard::ApplyColour() {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, FColor);
+  setPalette(pal);
+}
+
+bool TSliderBoard::event(QEvent* AEvent) {
+  const bool handled = QFrame::event(AEvent);
+  if (AEvent->type() == QEvent::Polish)
+    ApplyColour();  // a style sheet resets the palette when it polishes
+  return handled;
+}
 
 QPoint TSliderBoard::CellPlace(std::int32_t APos) const {
   const auto p = static_cast<std::size_t>(APos);

@@ -68,10 +68,13 @@ signals:
   void SlideFrame(int AFrame);
 
 protected:
+  bool event(QEvent* AEvent) override;
   void GoalReset() override;
   void SlideStarting(std::int32_t APos) override;
   void SlideMoving(std::int32_t APos) override;
 
 private:
+  void ApplyColour();
   QPoint FTarget;
+  QColor FColor;
 };

@@ -38,17 +38,21 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   if (const QScreen* where = screen())  // centred on the screen when first shown
     move(where->availableGeometry().center() - rect().center());
   setWindowTitle(QStringLiteral("Velzor Quintaveo"));
-  QPalette pal = Panel1->palette();
-  pal.setColor(QPalette::Window, QColor(192, 192, 192)); // silver, handed on to every board
-  Panel1->setPalette(pal);
   Panel1->setFixedSize(480, 480);
 
   Nivel->ShowUnselected(QStringLiteral("3 x 3"));
   // Fixed-size labels, widened about their centre only where the fallback face
   // runs wider than the one the layout was drawn for, so no caption is clipped.
+  // Polish first: the style sheet would undo a palette set earlier, and its
+  // font is what the labels will show.
+  ensurePolished();
+  QPalette pal = Panel1->palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 192));  // silver, handed on to every board
+  Panel1->setPalette(pal);
   for (TFlatLabel* label : {fsLabel1, Movimentos}) {
     const QSize need = label->fontMetrics().size(Qt::TextSingleLine, label->text());
-    const int grow = std::max(0, need.width() + 2 - label->width());
+    int grow = std::max(0, need.width() + 2 - label->width());
+    grow += grow % 2;  // even, so the centre stays put
     label->setGeometry(label->x() - grow / 2, label->y(), label->width() + grow,
                        std::max(label->height(), need.height()));
     label->setFixedSize(label->size());

@@ -154,6 +154,13 @@ void MainWindowTest::controlsSitWhereTheLayoutPutsThem() {
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), name);
     QVERIFY(label->x() + label->width() <= 575);
   }
+  // Every control and tile asks for the 8-point face at 11 pixels.
+  for (QWidget* w : {static_cast<QWidget*>(FForm->Nivel), static_cast<QWidget*>(FForm->Esquema->Item(0)),
+                     static_cast<QWidget*>(FForm->Baralhar), static_cast<QWidget*>(FForm->Movimentos),
+                     static_cast<QWidget*>(FForm->fsLabel1), static_cast<QWidget*>(TileOf(1))}) {
+    QCOMPARE(w->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(w->font().pixelSize(), 11);
+  }
   QCOMPARE(FForm->findChild<TWaveSound*>("w1"), FForm->w1);
   QCOMPARE(FForm->Baralhar->text(), QStringLiteral("Baralhar"));
   QCOMPARE(FForm->Sair->text(), QStringLiteral("Sair"));
