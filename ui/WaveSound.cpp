@@ -6,7 +6,11 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {}
+void LoadQuintaveoResources();
+
+TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {
+  LoadQuintaveoResources();
+}
 
 TWaveSound::~TWaveSound() {
   if (FEffect)
