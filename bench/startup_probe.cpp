@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "PaintWatcher.h"
+#include "ui/Unit3.h"
 #include "ui/uQuintaveo.h"
 
 int main(int argc, char* argv[]) {
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
   TForm1 form1;
+  form1.SetAboutBox(new TVo(&form1));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quintaveo.png")));
   PaintWatcher watcher(&form1);
   form1.show();

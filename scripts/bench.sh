@@ -25,22 +25,30 @@ echo "== board, offscreen, median of $reps (one slide = 20 frames with a 1 ms sl
 
 echo
 echo "== start-up to first paint and peak memory, median of $reps runs each, interleaved"
-python3 - "$build/bench/startup_probe" "$build/bench/bare_window" "$reps" <<'PY'
-import statistics, subprocess, sys, time
-game, bare, reps = sys.argv[1], sys.argv[2], int(sys.argv[3])
-def run(exe):
-    t = time.perf_counter()
-    out = subprocess.run(["/usr/bin/time", "-v", exe], capture_output=True, text=True, check=True)
-    wall = (time.perf_counter() - t) * 1000
-    rss = next(int(l.split()[-1]) for l in out.stderr.splitlines() if "Maximum resident set size" in l)
-    return wall, rss / 1024
-runs = {"game": [], "bare": []}
+python3 - "$build/bench" "$reps" <<'PY'
+import os, statistics, subprocess, sys, time
+bench, reps = sys.argv[1], int(sys.argv[2])
+programs = {
+    "bare": [f"{bench}/bare_window"],
+    "bare+text": [f"{bench}/bare_window", "--text"],
+    "game": [f"{bench}/startup_probe"],
+}
+def run(cmd):
+    start = time.perf_counter()
+    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = (time.perf_counter() - start) * 1000
+    if status != 0:
+        sys.exit(f"{cmd[0]} failed with status {status}")
+    return wall, usage.ru_maxrss / 1024  # ru_maxrss is in KiB on Linux
+runs = {name: [] for name in programs}
 for _ in range(reps):
-    runs["game"].append(run(game))
-    runs["bare"].append(run(bare))
+    for name, cmd in programs.items():
+        runs[name].append(run(cmd))
 med = {k: (statistics.median(w for w, _ in v), statistics.median(m for _, m in v)) for k, v in runs.items()}
-print(f"{'program':<8} {'start-up ms':>12} {'peak MiB':>9}")
-for k in ("bare", "game"):
-    print(f"{k:<8} {med[k][0]:>12.1f} {med[k][1]:>9.1f}")
-print(f"ratio    {med['game'][0] / med['bare'][0]:>12.2f} {med['game'][1] / med['bare'][1]:>9.2f}")
+print(f"{'program':<10} {'start-up ms':>12} {'peak MiB':>9} {'time ratio':>11}")
+for name in programs:
+    ratio = "" if name == "bare" else f"{med[name][0] / med['bare'][0]:>11.2f}"
+    print(f"{name:<10} {med[name][0]:>12.1f} {med[name][1]:>9.1f} {ratio}")
+print(f"game / bare+text start-up: {med['game'][0] / med['bare+text'][0]:.2f}")
 PY
