@@ -62,7 +62,12 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   w1->setObjectName(QStringLiteral("w1"));
   w1->SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
 
-  connect(Nivel, &TFlatComboBox::Change, this, [this] { RunOrDefer([this] { NivelChange(); }); });
+  connect(Nivel, &TFlatComboBox::Change, this, [this] {
+    // A rebuild that waits for a slide takes the item the box reported when
+    // it changed: typing later in the same slide unselects the pick again.
+    const int index = Nivel->ItemIndex();
+    RunOrDefer([this, index] { NivelChange(index); });
+  });
   connect(Esquema, &TFlatRadioGroup::Click, this, [this] { RunOrDefer([this] { EsquemaClick(); }); });
   connect(Baralhar, &QAbstractButton::clicked, this, [this] { RunOrDefer([this] { BaralharClick(); }); });
   connect(Sair, &QAbstractButton::clicked, this, [this] { RunOrDefer([this] { SairClick(); }); });
@@ -93,15 +98,18 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::NivelChange() {
+  NivelChange(Nivel->ItemIndex());
+}
+
+void TForm1::NivelChange(int AItemIndex) {
   if (FBoard) {
     delete FBoard;
     FBoard = nullptr;
   }
   static constexpr std::int32_t Sizes[] = {3, 4, 5, 6, 7, 8, 9, 10};
-  const int index = Nivel->ItemIndex();
-  if (index >= 0 && index < static_cast<int>(std::size(Sizes))) {
-    FCols = Sizes[index];
-    FRows = Sizes[index];
+  if (AItemIndex >= 0 && AItemIndex < static_cast<int>(std::size(Sizes))) {
+    FCols = Sizes[AItemIndex];
+    FRows = Sizes[AItemIndex];
   }
   FBoard = new TSliderBoard(Panel1, FCols, FRows);
   FBoard->FOnMove = [this](TBoardModel*) { UpdateMoves(); };
@@ -177,13 +185,16 @@ void TForm1::RunDeferred() {
 }
 
 void TForm1::closeEvent(QCloseEvent* AEvent) {
-  if (SlideRunning() || !FDeferred.empty()) {
+  if (SlideRunning()) {
     // Closed from the window system in mid-slide: leave like Sair, once the
     // slide is over.
     AEvent->ignore();
     RunOrDefer([this] { SairClick(); });
     return;
   }
+  // The player has left: what still waited for the slide runs no more, be it
+  // the about box over a closed window or a second exit.
+  FDeferred.clear();
   AEvent->accept();
 }
 

@@ -30,6 +30,8 @@ public:
   void SetAboutBox(QDialog* AAboutBox) { FAboutBox = AAboutBox; }
 
   void NivelChange();
+  // The same for the item AItemIndex, as reported when the box changed.
+  void NivelChange(int AItemIndex);
   void EsquemaClick();
   void BaralharClick();
   void SairClick();

@@ -485,6 +485,16 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
                         << "closed";
   QTest::newRow("close request") << "close"
                                  << "closed";
+  // Found by the soak, seed 1 (and 3, 4, 7): the rebuilds ran after the slide
+  // and read the box then, when the typing had already unselected the pick.
+  QTest::newRow("size, then typed text (soak seed 1)") << "size+type"
+                                                       << "5x5 twice";
+  // Found by the soak, seed 6: a second exit waiting behind the first put the
+  // window's close back into the queue for ever.
+  QTest::newRow("sair double-click (soak seed 6)") << "sair2"
+                                                   << "closed";
+  QTest::newRow("close request, then sair (soak seed 6)") << "close+sair"
+                                                          << "closed";
 }
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
@@ -517,6 +527,15 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
       QTest::mouseClick(FForm->Sair, Qt::LeftButton);
     else if (input == "close")
       FForm->close();
+    else if (input == "size+type") {
+      PickSize(2);
+      QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
+    } else if (input == "sair2")
+      RealDoubleClick(FForm->Sair);
+    else if (input == "close+sair") {
+      FForm->close();
+      QTest::mouseClick(FForm->Sair, Qt::LeftButton);
+    }
     // Nothing has touched the sliding board yet.
     QCOMPARE(FForm->FBoard, first);
     QCOMPARE(first->Dump(), std::string("1 2 3 / 4 5 6 / 7 8 0"));
@@ -531,9 +550,9 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     QVERIFY(!FForm->isVisible());
     return;
   }
-  if (result == "5x5") {
+  if (result == "5x5" || result == "5x5 twice") {
     QCOMPARE(FForm->FBoard->FCols, 5);
-    QCOMPARE(built.count(), 1);
+    QCOMPARE(built.count(), result == "5x5" ? 1 : 2);
   } else if (result == "3x3 rebuilt") {
     QCOMPARE(FForm->FBoard->FCols, 3);
     QCOMPARE(built.count(), 1);
