@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -116,6 +117,14 @@ public:
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (FForm && AWatched == FForm->Nivel->lineEdit() && AEvent->type() == QEvent::KeyPress) {
+      // Enter on an item's exact text picks that item, also the one Qt still
+      // holds as current under the typed text, which Qt does not report.
+      const int key = static_cast<QKeyEvent*>(AEvent)->key();
+      const QString text = FForm->Nivel->lineEdit()->text();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Picked(FForm->Nivel->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
     if (AWatched == FAbout && AEvent->type() == QEvent::Show) {
       ++FCounts.AboutShown;
       // Runs inside the box's modal loop, which is where the player is now.
@@ -156,6 +165,7 @@ private:
     // decides size i; an edit of the text decides nothing but still rebuilds.
     connect(FForm->Nivel, &QComboBox::currentIndexChanged, this, &Soaker::Picked);
     connect(FForm->Nivel, &QComboBox::activated, this, &Soaker::Picked);
+    FForm->Nivel->lineEdit()->installEventFilter(this);
     connect(FForm->Nivel->lineEdit(), &QLineEdit::textEdited, this, [this] {
       FPicked = -1;
       ++FMustRebuild;
@@ -425,7 +435,31 @@ private:
                   Qt::RightButton, Qt::MiddleButton});
   }
 
-  void MouseOnWindow(QPoint APos) { Mouse(FForm.get(), APos, SomeButton(), Chance(0.25)); }
+  void MouseOnWindow(QPoint APos) {
+    if (Chance(0.1))
+      return Drag(APos, Chance(0.5) ? SomeTarget() : Inside(FForm->rect()));
+    Mouse(FForm.get(), APos, SomeButton(), Chance(0.25));
+  }
+
+  // A press in one place and the release in another: no click for anything
+  // under the release, nor for what the press was on unless it lies under both.
+  void Drag(QPoint AFrom, QPoint ATo) {
+    if (AFrom.isNull())
+      AFrom = QPoint(1, 0);
+    if (ATo.isNull())
+      ATo = QPoint(0, 1);
+    Log(QStringLiteral("left drag from (%1,%2) on %3 to (%4,%5) on %6")
+            .arg(AFrom.x())
+            .arg(AFrom.y())
+            .arg(NameAt(FForm.get(), AFrom))
+            .arg(ATo.x())
+            .arg(ATo.y())
+            .arg(NameAt(FForm.get(), ATo)));
+    QWindow* window = FForm->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, AFrom);
+    QTest::mouseMove(window, ATo);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, ATo);
+  }
 
   QRect InForm(const QWidget* AWidget) const {
     return QRect(AWidget->mapTo(FForm.get(), QPoint(0, 0)), AWidget->size());
@@ -847,7 +881,8 @@ void SoakTest::randomInput() {
       "times, %.1f s",
       seed, n.Events, n.InSlide, n.Slides, n.Shuffles, n.Rebuilds, n.AboutShown, n.Reopened, clock.elapsed() / 1000.0);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
-  QCOMPARE(n.Events, events);
+  // An about box open when the budget runs out is still closed, by one event more.
+  QVERIFY(n.Events == events || n.Events == events + 1);
 }
 
 QTEST_MAIN(SoakTest)
