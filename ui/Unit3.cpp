@@ -49,15 +49,12 @@ TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   // A caption bar with no caption buttons, and a client area that never changes.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(242, 143);
-  // A style sheet stops the window's font and palette from reaching the
-  // controls by the usual inheritance, and a later polish would undo a palette
-  // set too early: polish first, then hand each control what it needs.
+  // The style sheet gives every control its face; a polish would undo a
+  // palette set before it, so polish first and colour afterwards.
   ensurePolished();
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(192, 192, 192));
   setPalette(pal);
-  fsLabel1->setFont(font());
-  fsBitBtn1->setFont(font());
 
   URLImage1->SetPicture(LogoPicture());
   URLImage1->SetAddress(MakerWebAddress);
@@ -69,12 +66,6 @@ TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   ResizeOnCentreLine(fsLabel1,
                      {std::max(fsLabel1->width(), need.width() + 2), std::max(fsLabel1->height(), need.height())});
 
-  QFont linkFont(QStringLiteral("Arial"));
-  linkFont.setStyleHint(QFont::SansSerif);
-  linkFont.setPixelSize(11);
-  linkFont.setBold(true);
-  linkFont.setUnderline(true);
-  URLLabel1->setFont(linkFont);
   QPalette linkPal = URLLabel1->palette();
   linkPal.setColor(QPalette::WindowText, FlatGrey);
   URLLabel1->setPalette(linkPal);

@@ -192,6 +192,15 @@ def lzw_decode(min_size, data, count):
     return bytes(out)
 
 
+def gif_sub_blocks(data, pos):
+    """The bytes of the sub-blocks starting at pos, and the position past their terminator."""
+    out = b""
+    while data[pos]:
+        out += data[pos + 1:pos + 1 + data[pos]]
+        pos += 1 + data[pos]
+    return out, pos + 1
+
+
 def parse_gif(data):
     sig, width, height, flags = data[:6], *struct.unpack("<HHB", data[6:11])
     pos = 13
@@ -208,11 +217,7 @@ def parse_gif(data):
         if block == 0x21:
             label = data[pos + 1]
             pos += 2
-            body = b""
-            while data[pos]:
-                body += data[pos + 1:pos + 1 + data[pos]]
-                pos += 1 + data[pos]
-            pos += 1
+            body, pos = gif_sub_blocks(data, pos)
             extensions.append(label)
             if label == 0xF9 and body[0] & 1:
                 transparent = body[3]
@@ -223,11 +228,7 @@ def parse_gif(data):
                 raise ValueError("local palette not expected")
             min_size = data[pos]
             pos += 1
-            stream = b""
-            while data[pos]:
-                stream += data[pos + 1:pos + 1 + data[pos]]
-                pos += 1 + data[pos]
-            pos += 1
+            stream, pos = gif_sub_blocks(data, pos)
             frames.append(dict(place=(x, y, w, h), interlaced=bool(iflags & 0x40),
                                pixels=lzw_decode(min_size, stream, w * h)))
         else:
