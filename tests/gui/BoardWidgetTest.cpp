@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -44,6 +45,7 @@ private slots:
   void onlyAWholeLeftClickOnAMovableTileSlides();
   void clickAtGoalReportsEvenWithoutAMove();
   void clicksDuringASlideAreDropped();
+  void queuedInputArrivesMidSlideAndIsDropped();
   void resetPlacesEveryTileOfEachScheme();
   void shuffleJumpsWithoutFramesAndRepaintsOnce();
 
@@ -55,18 +57,25 @@ void BoardWidgetTest::geometry_data() {
   QTest::addColumn<int>("n");
   QTest::addColumn<int>("tileSize");
   QTest::addColumn<int>("side");
-  const int table[8][3] = {{3, 160, 480}, {4, 120, 480}, {5, 96, 480}, {6, 80, 480},
-                           {7, 68, 476},  {8, 60, 480},  {9, 53, 477}, {10, 48, 480}};
+  // One tile's place inside the board, in pixels, in the Normal order.
+  QTest::addColumn<int>("tile");
+  QTest::addColumn<QPoint>("place");
+  const int table[8][6] = {{3, 160, 480, 5, 160, 160}, {4, 120, 480, 15, 240, 360}, {5, 96, 480, 7, 96, 96},
+                           {6, 80, 480, 35, 320, 400}, {7, 68, 476, 48, 340, 408},  {8, 60, 480, 10, 60, 60},
+                           {9, 53, 477, 80, 371, 424}, {10, 48, 480, 99, 384, 432}};
   for (const auto& row : table)
-    QTest::addRow("%dx%d", row[0], row[0]) << row[0] << row[1] << row[2];
+    QTest::addRow("%dx%d", row[0], row[0]) << row[0] << row[1] << row[2] << row[3] << QPoint(row[4], row[5]);
 }
 
 void BoardWidgetTest::geometry() {
   QFETCH(int, n);
   QFETCH(int, tileSize);
   QFETCH(int, side);
+  QFETCH(int, tile);
+  QFETCH(QPoint, place);
   auto board = FHost.Build(n);
   QCOMPARE(board->FTileSize, tileSize);
+  QCOMPARE(board->Tile(tile)->geometry(), QRect(place, QSize(tileSize, tileSize)));
   QCOMPARE(board->geometry(), QRect(7, 5, side, side));
   QCOMPARE(board->parentWidget(), &FHost.FWindow);
   QCOMPARE(board->palette().color(QPalette::Window), QColor(192, 192, 192));
@@ -104,24 +113,34 @@ void BoardWidgetTest::clickSlidesInTwentyStepsThenSnaps_data() {
   QTest::addColumn<int>("n");
   QTest::addColumn<int>("tile");
   QTest::addColumn<QPoint>("step");
+  QTest::addColumn<bool>("back");  // watch the tile's slide back instead
+  QTest::addColumn<QPoint>("end"); // where the tile comes to rest in the board
   // The tile left of the empty bottom-right cell moves right; the one above it
-  // moves down. The snap adds what the division left over.
-  QTest::newRow("3x3 right") << 3 << 8 << QPoint(8, 0);
-  QTest::newRow("3x3 down") << 3 << 6 << QPoint(0, 8);
-  QTest::newRow("5x5 right, snap 16") << 5 << 24 << QPoint(4, 0);
-  QTest::newRow("7x7 right, snap 8") << 7 << 48 << QPoint(3, 0);
-  QTest::newRow("9x9 down, snap 13") << 9 << 72 << QPoint(0, 2);
-  QTest::newRow("10x10 right, snap 8") << 10 << 99 << QPoint(2, 0);
+  // moves down; either slides back left or up once it has moved. The snap adds
+  // what the division left over: steps truncate toward zero, also going left
+  // or up, so they never overshoot.
+  QTest::newRow("3x3 right") << 3 << 8 << QPoint(8, 0) << false << QPoint(320, 320);
+  QTest::newRow("3x3 down") << 3 << 6 << QPoint(0, 8) << false << QPoint(320, 320);
+  QTest::newRow("5x5 right, snap 16") << 5 << 24 << QPoint(4, 0) << false << QPoint(384, 384);
+  QTest::newRow("5x5 left, snap 16") << 5 << 24 << QPoint(-4, 0) << true << QPoint(288, 384);
+  QTest::newRow("7x7 right, snap 8") << 7 << 48 << QPoint(3, 0) << false << QPoint(408, 408);
+  QTest::newRow("7x7 left, snap 8") << 7 << 48 << QPoint(-3, 0) << true << QPoint(340, 408);
+  QTest::newRow("9x9 down, snap 13") << 9 << 72 << QPoint(0, 2) << false << QPoint(424, 424);
+  QTest::newRow("9x9 up, snap 13") << 9 << 72 << QPoint(0, -2) << true << QPoint(424, 371);
+  QTest::newRow("10x10 right, snap 8") << 10 << 99 << QPoint(2, 0) << false << QPoint(432, 432);
 }
 
 void BoardWidgetTest::clickSlidesInTwentyStepsThenSnaps() {
   QFETCH(int, n);
   QFETCH(int, tile);
   QFETCH(QPoint, step);
+  QFETCH(bool, back);
+  QFETCH(QPoint, end);
   auto board = FHost.Build(n);
   TTilePanel* panel = board->Tile(tile);
+  if (back)
+    QTest::mouseClick(panel, Qt::LeftButton);
   const QPoint from = panel->pos();
-  const QPoint target = board->CellPlace(board->FBlank);
   std::vector<QPoint> frames;
   std::vector<std::string> arrangements;
   connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int) {
@@ -136,8 +155,8 @@ void BoardWidgetTest::clickSlidesInTwentyStepsThenSnaps() {
     QCOMPARE(frames[std::size_t(f - 1)], from + step * f);
     QCOMPARE(arrangements[std::size_t(f - 1)], before); // booked only after the snap
   }
-  QCOMPARE(panel->pos(), target);
-  QCOMPARE(board->FMoves, 1);
+  QCOMPARE(panel->pos(), end);
+  QCOMPARE(board->FMoves, back ? 2 : 1);
   QCOMPARE(board->FBlank, oldCell);
   const QString fault = BoardFault(*board);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -187,9 +206,10 @@ void BoardWidgetTest::clicksDuringASlideAreDropped() {
   QSignalSpy atGoal(board.get(), &TSliderBoard::ClickedAtGoal);
   int frame5 = 0;
   connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int AFrame) {
-    if (AFrame != 5)
+    // Once only: a slide started from here would reach its own frame 5, and
+    // clicking again there would nest without end.
+    if (AFrame != 5 || frame5++ > 0)
       return;
-    ++frame5;
     QVERIFY(board->FBusy);
     QTest::mouseClick(board->Tile(6), Qt::LeftButton);
     QTest::mouseClick(board->Tile(8), Qt::LeftButton);
@@ -203,6 +223,31 @@ void BoardWidgetTest::clicksDuringASlideAreDropped() {
   QVERIFY(!board->FBusy);
   const QString fault = BoardFault(*board);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void BoardWidgetTest::queuedInputArrivesMidSlideAndIsDropped() {
+  // A press and release on tile 7 wait in the event queue as tile 8 starts to
+  // slide. The animation hands them over at its first frame, while the board
+  // is busy, so they are dropped. Handed over only after the slide, they would
+  // slide tile 7 into the cell tile 8 has left.
+  auto board = FHost.Build(3);
+  TTilePanel* seven = board->Tile(7);
+  int frame = 0;
+  std::vector<int> pressedAtFrame; // 0: while the board was idle
+  connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int AFrame) { frame = AFrame; });
+  connect(seven, &QAbstractButton::pressed, this, [&] { pressedAtFrame.push_back(board->FBusy ? frame : 0); });
+  const QPointF at = seven->rect().center();
+  const QPointF global = seven->mapToGlobal(at);
+  QCoreApplication::postEvent(
+      seven, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      seven, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  QTest::mouseClick(board->Tile(8), Qt::LeftButton);
+  QCoreApplication::processEvents(); // whatever still waits arrives now
+  QCOMPARE(pressedAtFrame, std::vector<int>{1});
+  QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
+  QCOMPARE(board->FMoves, 1);
+  QVERIFY(!board->FBusy);
 }
 
 void BoardWidgetTest::resetPlacesEveryTileOfEachScheme() {
@@ -221,7 +266,10 @@ void BoardWidgetTest::resetPlacesEveryTileOfEachScheme() {
 void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce() {
   auto board = FHost.Build(4);
   QSignalSpy frames(board.get(), &TSliderBoard::SlideFrame);
-  QTest::qWait(20); // let the first paint happen
+  // Every tile has had its first paint, and nothing else waits to paint.
+  for (int k = 1; k < 16; ++k)
+    QTRY_VERIFY(board->Tile(k)->PaintCount() > 0);
+  QCoreApplication::processEvents();
   std::vector<int> paintsBefore;
   for (int k = 1; k < 16; ++k)
     paintsBefore.push_back(board->Tile(k)->PaintCount());
@@ -235,7 +283,9 @@ void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce() {
   QCOMPARE(board->Dump(), std::string("1 7 3 12 / 6 10 11 9 / 13 2 4 8 / 14 15 5 0"));
   const QString fault = BoardFault(*board);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
-  QTest::qWait(20);
+  for (int k = 1; k < 16; ++k)
+    QTRY_COMPARE(board->Tile(k)->PaintCount(), paintsBefore[std::size_t(k - 1)] + 1);
+  QCoreApplication::processEvents();
   for (int k = 1; k < 16; ++k)
     QCOMPARE(board->Tile(k)->PaintCount(), paintsBefore[std::size_t(k - 1)] + 1);
 }
