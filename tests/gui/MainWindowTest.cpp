@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -47,11 +48,13 @@ private slots:
   void shuffleReplaysTheSeededWalks_data();
   void shuffleReplaysTheSeededWalks();
   void sizePickRebuildsOnceAndKeepsTheLabel();
+  void pickingThreeByThreeRightAfterStartUpIsAChange();
   void typingRebuildsAtTheCurrentSizePerEdit();
   void schemeClickResetsOnlyOnANewItem();
   void schemeArrowKeysWrapAroundTheItems();
   void buttonsClickOnSpaceAndEnterAndEscapeDoesNothing();
   void tabCyclesTheControlsAndArrowsWalkTheRing();
+  void closeRequestAndSairEndTheWindow_data();
   void closeRequestAndSairEndTheWindow();
   void inputDuringASlideKeepsTheBoardConsistent_data();
   void inputDuringASlideKeepsTheBoardConsistent();
@@ -118,6 +121,17 @@ void MainWindowTest::startsWithThreeByThreeNormalAtZero() {
   QCOMPARE(FForm->windowTitle(), QStringLiteral("Velzor Quintaveo"));
   QCOMPARE(FForm->size(), QSize(575, 480));
   QCOMPARE(FForm->minimumSize(), FForm->maximumSize());
+  // Centred on its screen, give or take the window system's frame.
+  const QRect screen = FForm->screen()->availableGeometry();
+  const QRect frame = FForm->frameGeometry();
+  const QSize border = frame.size() - FForm->size();
+  QVERIFY2(qAbs(frame.center().x() - screen.center().x()) <= border.width() / 2 + 1 &&
+               qAbs(frame.center().y() - screen.center().y()) <= border.height() / 2 + 1,
+           qPrintable(QStringLiteral("window at %1,%2 on a %3x%4 screen")
+                          .arg(frame.x())
+                          .arg(frame.y())
+                          .arg(screen.width())
+                          .arg(screen.height())));
   const Qt::WindowFlags flags = FForm->windowFlags();
   QVERIFY(flags & Qt::WindowTitleHint);
   QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
@@ -296,9 +310,10 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
   QTest::keyClick(FForm->Nivel, Qt::Key_Up);
   QCOMPARE(built.count(), 3);
   QCOMPARE(FForm->FBoard->FCols, 9);
-  // Right after start-up nothing is selected, so picking "3 x 3" is a change.
-  cleanup();
-  init();
+}
+
+void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
+  // Nothing is selected at start-up, so the item shown is still a new pick.
   QSignalSpy fresh(FForm.get(), &TForm1::BoardCreated);
   TSliderBoard* first = FForm->FBoard;
   PickSize(0);
@@ -453,60 +468,84 @@ void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {
   QCOMPARE(focusName(), QStringLiteral("Nivel"));
 }
 
+void MainWindowTest::closeRequestAndSairEndTheWindow_data() {
+  QTest::addColumn<bool>("sair");
+  QTest::newRow("close request") << false;
+  QTest::newRow("Sair") << true;
+}
+
 void MainWindowTest::closeRequestAndSairEndTheWindow() {
-  QVERIFY(FForm->close());
-  QVERIFY(!FForm->isVisible());
-  cleanup();
-  init();
-  QTest::mouseClick(FForm->Sair, Qt::LeftButton);
+  QFETCH(bool, sair);
+  if (sair)
+    QTest::mouseClick(FForm->Sair, Qt::LeftButton);
+  else
+    QVERIFY(FForm->close());
   QVERIFY(!FForm->isVisible());
 }
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
   QTest::addColumn<QString>("input");
   QTest::addColumn<QString>("result"); // the board once idle, or a check keyword
+  QTest::addColumn<QString>("label");  // Movimentos once idle
   QTest::newRow("other tile to the same cell") << "tile6"
-                                               << "1 2 3 / 4 5 6 / 7 0 8";
+                                               << "1 2 3 / 4 5 6 / 7 0 8"
+                                               << "1";
   QTest::newRow("same tile again") << "tile8"
-                                   << "1 2 3 / 4 5 6 / 7 0 8";
+                                   << "1 2 3 / 4 5 6 / 7 0 8"
+                                   << "1";
+  // A shuffle waits for the slide's end and walks on from its result, drawing
+  // from the seed set at start-up; a double-click makes two walks in a row.
   QTest::newRow("shuffle") << "shuffle"
-                           << "shuffled";
+                           << "7 6 8 / 1 5 0 / 4 3 2"
+                           << "0";
   QTest::newRow("double shuffle") << "shuffle2"
-                                  << "shuffled";
+                                  << "8 1 5 / 0 3 6 / 2 7 4"
+                                  << "0";
   QTest::newRow("scheme") << "scheme"
-                          << "1 2 3 / 8 0 4 / 7 6 5";
+                          << "1 2 3 / 8 0 4 / 7 6 5"
+                          << "1";
   QTest::newRow("size") << "size"
-                        << "5x5";
+                        << "5x5"
+                        << "1";
   QTest::newRow("typed text") << "type"
-                              << "3x3 rebuilt";
+                              << "3x3 rebuilt"
+                              << "1";
   QTest::newRow("about") << "about"
-                         << "1 2 3 / 4 5 6 / 7 0 8";
+                         << "1 2 3 / 4 5 6 / 7 0 8"
+                         << "1";
   QTest::newRow("sair") << "sair"
-                        << "closed";
+                        << "closed"
+                        << "";
   QTest::newRow("close request") << "close"
-                                 << "closed";
+                                 << "closed"
+                                 << "";
   // Found by the soak, seed 1 (and 3, 4, 7): the rebuilds ran after the slide
   // and read the box then, when the typing had already unselected the pick.
   QTest::newRow("size, then typed text (soak seed 1)") << "size+type"
-                                                       << "5x5 twice";
+                                                       << "5x5 twice"
+                                                       << "1";
   // Found by the soak, seed 6: a second exit waiting behind the first put the
   // window's close back into the queue for ever.
   QTest::newRow("sair double-click (soak seed 6)") << "sair2"
-                                                   << "closed";
+                                                   << "closed"
+                                                   << "";
   QTest::newRow("close request, then sair (soak seed 6)") << "close+sair"
-                                                          << "closed";
+                                                          << "closed"
+                                                          << "";
 }
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
   QFETCH(QString, input);
   QFETCH(QString, result);
+  QFETCH(QString, label);
   TSliderBoard* first = FForm->FBoard;
   QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
   int injected = 0;
   connect(first, &TSliderBoard::SlideFrame, this, [&](int AFrame) {
-    if (AFrame != 7)
+    // Once only: input that starts a slide of its own would otherwise be sent
+    // again from that slide's frames.
+    if (AFrame != 7 || injected++ > 0)
       return;
-    ++injected;
     if (input == "tile6")
       QTest::mouseClick(first->Tile(6), Qt::LeftButton);
     else if (input == "tile8")
@@ -550,21 +589,16 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     QVERIFY(!FForm->isVisible());
     return;
   }
+  QCOMPARE(FForm->Movimentos->text(), label);
   if (result == "5x5" || result == "5x5 twice") {
     QCOMPARE(FForm->FBoard->FCols, 5);
     QCOMPARE(built.count(), result == "5x5" ? 1 : 2);
   } else if (result == "3x3 rebuilt") {
     QCOMPARE(FForm->FBoard->FCols, 3);
     QCOMPARE(built.count(), 1);
-    QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
-  } else if (result == "shuffled") {
-    QCOMPARE(FForm->FBoard->FMoves, 0);
-    QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
-    QVERIFY(RandomSeed != 12345u);
   } else {
     QCOMPARE(QString::fromStdString(FForm->FBoard->Dump()), result);
-    QCOMPARE(FForm->FBoard->FMoves, 1);
-    QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+    QCOMPARE(FForm->FBoard->FMoves, label.toInt());
   }
   QCOMPARE(FAbout->Shown, input == "about" ? 1 : 0);
   ExpectConsistent();
