@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-#include "ui/AboutInfo.h"
 #include "ui/FlatControls.h"
 #include "ui/Unit3.h"
 #include "ui/UrlControls.h"
@@ -160,11 +159,14 @@ void AboutBoxTest::componentsSitWhereTheLayoutPutsThem_data() {
   QTest::addColumn<QString>("address");
   QTest::addColumn<bool>("link");
 
-  QTest::newRow("logo") << "URLImage1" << QRect(76, 17, 90, 23) << QString() << MakerWebAddress << true;
-  QTest::newRow("copyright") << "fsLabel1" << QRect(35, 50, 172, 13) << MakerCopyright << QString() << false;
+  // The maker's details as written, so a slip in the shipped ones shows. The
+  // web address is also the homepage the package's metadata names.
+  QTest::newRow("logo") << "URLImage1" << QRect(76, 17, 90, 23) << QString() << "https://velzor.example/" << true;
+  QTest::newRow("copyright") << "fsLabel1" << QRect(35, 50, 172, 13)
+                             << QStringLiteral("Copyright \u00A9 2026 Velzor, Lda.") << QString() << false;
   // Sized to its text: the width and height come from the face in use.
-  QTest::newRow("mail") << "URLLabel1" << QRect(69, 70, 104, 14) << MakerMailAddress
-                        << QStringLiteral("mailto:") + MakerMailAddress << true;
+  QTest::newRow("mail") << "URLLabel1" << QRect(69, 70, 104, 14) << "geral@velzor.example"
+                        << "mailto:geral@velzor.example" << true;
   QTest::newRow("close button") << "fsBitBtn1" << QRect(83, 101, 75, 25) << QStringLiteral("Fechar") << QString()
                                 << false;
 }
