@@ -1,5 +1,6 @@
 #include "ui/FlatControls.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ TFlatLabel::TFlatLabel(QWidget* AParent) : QLabel(AParent) {
 bool TFlatLabel::event(QEvent* AEvent) {
   const bool handled = QLabel::event(AEvent);
   if (AEvent->type() == QEvent::Polish)
-    SetHighlighted(FHighlighted);  // a style sheet resets the palette when it polishes
+    SetHighlighted(FHighlighted); // a style sheet resets the palette when it polishes
   return handled;
 }
 
@@ -86,6 +87,52 @@ TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
   // elsewhere. Only a pick, an arrow key or Enter selects here.
   QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   connect(lineEdit(), &QLineEdit::returnPressed, this, &TFlatComboBox::ReturnPressed);
+  // The wheel never takes the focus here: turned over a box the player is not
+  // using, it would change the size and throw the game away.
+  setFocusPolicy(Qt::StrongFocus);
+  view()->installEventFilter(this);
+}
+
+bool TFlatComboBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched != view() || AEvent->type() != QEvent::KeyPress)
+    return QComboBox::eventFilter(AWatched, AEvent);
+  const auto* key = static_cast<QKeyEvent*>(AEvent);
+  const int step = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
+  if (step == 0 || (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
+    return QComboBox::eventFilter(AWatched, AEvent);
+  // With the list open an arrow picks as it does with the list closed: the
+  // next item becomes the selection, its text replaces the typed one and
+  // Change fires. The step goes from the highlighted item, else from the
+  // selected one; up from no item at all, or past either end, picks nothing.
+  const QModelIndexList lit = view()->selectionModel()->selectedIndexes();
+  const int to = (lit.isEmpty() ? currentIndex() : lit.first().row()) + step;
+  if (to < 0 || to >= count())
+    return true;
+  if (to != currentIndex())
+    setCurrentIndex(to);
+  else
+    Activated(to);
+  view()->setCurrentIndex(model()->index(to, modelColumn(), rootModelIndex()));
+  return true;
+}
+
+void TFlatComboBox::keyPressEvent(QKeyEvent* AEvent) {
+  // Alt with a key is a command to the window, never text; with no
+  // accelerators in the window it does nothing. AltGr, which reports Control
+  // as well on some systems, still types.
+  if ((AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier && !AEvent->text().isEmpty()) {
+    AEvent->ignore();
+    return;
+  }
+  QComboBox::keyPressEvent(AEvent);
+}
+
+void TFlatComboBox::wheelEvent(QWheelEvent* AEvent) {
+  if (!hasFocus()) {
+    AEvent->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(AEvent);
 }
 
 void TFlatComboBox::ReturnPressed() {

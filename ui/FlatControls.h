@@ -46,8 +46,10 @@ protected:
 };
 
 // An editable drop-down whose Change fires once per change of the selected
-// item (by pick, arrow key, or Enter on an item's exact text) and once per edit
-// of the typed text. Typing leaves no item selected: ItemIndex() is then -1.
+// item (by pick, arrow key with the list open or closed, or Enter on an item's
+// exact text) and once per edit of the typed text. Typing leaves no item
+// selected: ItemIndex() is then -1. The wheel acts only while the box has the
+// focus, and Alt with a key never types.
 class TFlatComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -58,6 +60,11 @@ public:
 
 signals:
   void Change();
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+  void wheelEvent(QWheelEvent* AEvent) override;
 
 private:
   void IndexChanged(int AIndex);

@@ -6,8 +6,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,18 @@
 #include "ui/uQuintaveo.h"
 
 namespace {
+
+// A wheel turn over AWidget's centre as the window system delivers it: to the
+// control under the pointer first, which hands it on if it has no use for it.
+void TurnWheel(QWidget* AWidget, int ADelta) {
+  const QPoint centre = AWidget->rect().center();
+  QWidget* under = AWidget->childAt(centre) ? AWidget->childAt(centre) : AWidget;
+  const QPointF at = under->mapFrom(AWidget, QPointF(centre));
+  QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, ADelta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::instance()->notify(under, &wheel);
+}
 
 // A stand-in about box that closes itself once shown.
 class SelfClosingBox : public QDialog {
@@ -50,6 +64,8 @@ private slots:
   void sizePickRebuildsOnceAndKeepsTheLabel();
   void pickingThreeByThreeRightAfterStartUpIsAChange();
   void typingRebuildsAtTheCurrentSizePerEdit();
+  void sizeBoxChangesOnlyOnPicksArrowsAndEdits_data();
+  void sizeBoxChangesOnlyOnPicksArrowsAndEdits();
   void schemeClickResetsOnlyOnANewItem();
   void schemeArrowKeysWrapAroundTheItems();
   void buttonsClickOnSpaceAndEnterAndEscapeDoesNothing();
@@ -366,6 +382,56 @@ void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
   QCOMPARE(built.count(), 11);
   QCOMPARE(FForm->Nivel->ItemIndex(), 1);
   QCOMPARE(FForm->FBoard->FCols, 4);
+}
+
+void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits_data() {
+  QTest::addColumn<QString>("gesture");
+  QTest::addColumn<int>("rebuilds");
+  QTest::addColumn<QString>("text"); // Nivel's text afterwards
+  QTest::addColumn<int>("size");
+  // From start-up: "3 x 3" shown, no item selected, the focus in Nivel.
+  QTest::newRow("wheel, focus elsewhere") << "wheel unfocused" << 0 << "3 x 3" << 3;
+  QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4;
+  QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3;
+  QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3;
+  QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4;
+}
+
+void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
+  QFETCH(QString, gesture);
+  QFETCH(int, rebuilds);
+  QFETCH(QString, text);
+  QFETCH(int, size);
+  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QWindow* window = FForm->windowHandle();
+  if (gesture == "wheel unfocused") {
+    FForm->Baralhar->setFocus();
+    TurnWheel(FForm->Nivel, -120);
+    QCOMPARE(QApplication::focusWidget(), FForm->Baralhar);
+  } else if (gesture == "wheel") {
+    TurnWheel(FForm->Nivel, -120);
+    TurnWheel(FForm->Nivel, -120);
+  } else if (gesture == "alt") {
+    QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
+  } else if (gesture == "key") {
+    QTest::keyClick(window, Qt::Key_B);
+  } else if (gesture == "open arrows") {
+    FForm->Nivel->showPopup();
+    QWidget* popup = FForm->Nivel->view()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("3 x 3"));
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(FForm->Nivel->view()->currentIndex().row(), 1);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+  }
+  QCOMPARE(built.count(), rebuilds);
+  QCOMPARE(FForm->Nivel->currentText(), text);
+  QCOMPARE(FForm->FBoard->FCols, size);
+  ExpectConsistent();
 }
 
 void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
