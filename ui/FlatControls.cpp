@@ -1,5 +1,7 @@
 #include "ui/FlatControls.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QFile>
 #include <QKeyEvent>
@@ -28,6 +30,19 @@ void ApplyFlatStyle(QWidget* AWindow) {
   QFile sheet(QStringLiteral(":/style/quintaveo.qss"));
   if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
     AWindow->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+void ResizeOnCentreLine(QWidget* AControl, QSize ASize) {
+  const QRect was = AControl->geometry();
+  AControl->setGeometry(was.left() + (was.width() - ASize.width()) / 2, was.top(), ASize.width(), ASize.height());
+}
+
+void FitLabelOnCentreLine(QLabel* ALabel) {
+  const QSize need = ALabel->fontMetrics().size(Qt::TextSingleLine, ALabel->text());
+  int grow = std::max(0, need.width() + 2 - ALabel->width());
+  grow += grow % 2;
+  ResizeOnCentreLine(ALabel, {ALabel->width() + grow, std::max(ALabel->height(), need.height())});
+  ALabel->setFixedSize(ALabel->size());
 }
 
 TFlatLabel::TFlatLabel(QWidget* AParent) : QLabel(AParent) {

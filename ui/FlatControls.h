@@ -11,11 +11,23 @@
 
 // The grey of every control's text.
 inline const QColor FlatGrey(128, 128, 128);
+// The silver of the board's surface and of the about box.
+inline const QColor FlatSilver(192, 192, 192);
 
 // Gives a window the game's look: the flat style sheet and 8-point
 // "MS Sans Serif", or the desktop's sans-serif at the same pixel height where
 // that face is missing.
 void ApplyFlatStyle(QWidget* AWindow);
+
+// Gives AControl the size ASize, keeping its top and its horizontal centre:
+// the controls of the game's windows sit on laid-out centre lines.
+void ResizeOnCentreLine(QWidget* AControl, QSize ASize);
+
+// Fixes ALabel's size, first widening it about its centre (by an even number
+// of pixels, so the centre stays put) and making it taller where its font
+// needs more room for its text than was laid out: a fallback face may run
+// wider than the one the layout was drawn for. Never makes it smaller.
+void FitLabelOnCentreLine(QLabel* ALabel);
 
 // Grey text that turns to the window-text colour while the mouse is over it.
 class TFlatLabel : public QLabel {

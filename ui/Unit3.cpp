@@ -1,7 +1,5 @@
 #include "ui/Unit3.h"
 
-#include <algorithm>
-
 #include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
@@ -28,13 +26,6 @@ QPixmap LogoPicture() {
   return QPixmap::fromImage(logo);
 }
 
-// Every control sits on the box's vertical centre line; a control whose text
-// needs another size than laid out keeps its top and that line.
-void ResizeOnCentreLine(QWidget* AControl, QSize ASize) {
-  const QRect was = AControl->geometry();
-  AControl->setGeometry(was.left() + (was.width() - ASize.width()) / 2, was.top(), ASize.width(), ASize.height());
-}
-
 } // namespace
 
 TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
@@ -46,32 +37,28 @@ TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   URLLabel1 = ui->URLLabel1;
   fsBitBtn1 = ui->fsBitBtn1;
 
-  // A caption bar with no caption buttons, and a client area that never changes.
+  // A caption bar with no caption buttons; the window description fixes the
+  // client area and the caption.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(242, 143);
   // The style sheet gives every control its face; a polish would undo a
   // palette set before it, so polish first and colour afterwards.
   ensurePolished();
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(192, 192, 192));
+  pal.setColor(QPalette::Window, FlatSilver);
   setPalette(pal);
 
   URLImage1->SetPicture(LogoPicture());
   URLImage1->SetAddress(MakerWebAddress);
 
-  // Widened only where the fallback face runs wider than the one the box was
-  // drawn for, so the line is never clipped.
   fsLabel1->setText(MakerCopyright);
-  const QSize need = fsLabel1->fontMetrics().size(Qt::TextSingleLine, fsLabel1->text());
-  ResizeOnCentreLine(fsLabel1,
-                     {std::max(fsLabel1->width(), need.width() + 2), std::max(fsLabel1->height(), need.height())});
+  FitLabelOnCentreLine(fsLabel1);
 
   QPalette linkPal = URLLabel1->palette();
   linkPal.setColor(QPalette::WindowText, FlatGrey);
   URLLabel1->setPalette(linkPal);
   URLLabel1->setText(MakerMailAddress);
   URLLabel1->SetAddress(QStringLiteral("mailto:") + MakerMailAddress);
-  ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize());
+  ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
 
   connect(fsBitBtn1, &QAbstractButton::clicked, this, &TVo::fsBitBtn1Click);
 }

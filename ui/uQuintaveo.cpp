@@ -32,31 +32,21 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   fsLabel1 = ui->fsLabel1;
   Movimentos = ui->Movimentos;
 
-  // A caption bar with no caption buttons, and a client area that never changes.
+  // A caption bar with no caption buttons; the window description fixes the
+  // client area and the caption.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(575, 480);
-  if (const QScreen* where = screen())  // centred on the screen when first shown
+  if (const QScreen* where = screen()) // centred on the screen when first shown
     move(where->availableGeometry().center() - rect().center());
-  setWindowTitle(QStringLiteral("Velzor Quintaveo"));
-  Panel1->setFixedSize(480, 480);
 
   Nivel->ShowUnselected(QStringLiteral("3 x 3"));
-  // Fixed-size labels, widened about their centre only where the fallback face
-  // runs wider than the one the layout was drawn for, so no caption is clipped.
   // Polish first: the style sheet would undo a palette set earlier, and its
   // font is what the labels will show.
   ensurePolished();
   QPalette pal = Panel1->palette();
-  pal.setColor(QPalette::Window, QColor(192, 192, 192));  // silver, handed on to every board
+  pal.setColor(QPalette::Window, FlatSilver); // handed on to every board
   Panel1->setPalette(pal);
-  for (TFlatLabel* label : {fsLabel1, Movimentos}) {
-    const QSize need = label->fontMetrics().size(Qt::TextSingleLine, label->text());
-    int grow = std::max(0, need.width() + 2 - label->width());
-    grow += grow % 2;  // even, so the centre stays put
-    label->setGeometry(label->x() - grow / 2, label->y(), label->width() + grow,
-                       std::max(label->height(), need.height()));
-    label->setFixedSize(label->size());
-  }
+  for (TFlatLabel* label : {fsLabel1, Movimentos})
+    FitLabelOnCentreLine(label);
 
   w1 = new TWaveSound(this);
   w1->setObjectName(QStringLiteral("w1"));
@@ -211,24 +201,27 @@ bool TForm1::eventFilter(QObject* AWatched, QEvent* AEvent) {
   return QWidget::eventFilter(AWatched, AEvent);
 }
 
+bool TForm1::FocusAlong(const std::vector<QWidget*>& ARing, int AAt, bool ANext) {
+  const auto count = static_cast<int>(ARing.size());
+  const int from = AAt >= 0 ? AAt : (ANext ? -1 : count);
+  for (int step = 1; step <= count; ++step) {
+    QWidget* candidate = ARing[static_cast<std::size_t>(((from + (ANext ? step : -step)) % count + count) % count)];
+    if (candidate->isVisible() && candidate->isEnabled()) {
+      candidate->setFocus(ANext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
+}
+
 void TForm1::MoveRingFocus(QWidget* AFrom, bool ANext) {
   // The arrow keys walk every visible, enabled control in tab order, the
   // scheme group's frame and the board included, wrapping around.
   std::vector<QWidget*> ring = {Nivel, Esquema, Baralhar, Sair, fsBitBtn1};
   if (FBoard)
     ring.push_back(FBoard);
-  const auto count = static_cast<int>(ring.size());
-  int at = 0;
-  for (int i = 0; i < count; ++i)
-    if (ring[static_cast<std::size_t>(i)] == AFrom)
-      at = i;
-  for (int step = 1; step <= count; ++step) {
-    QWidget* candidate = ring[static_cast<std::size_t>((at + (ANext ? step : -step) + count * 2) % count)];
-    if (candidate->isVisible() && candidate->isEnabled()) {
-      candidate->setFocus(ANext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return;
-    }
-  }
+  const auto at = std::find(ring.begin(), ring.end(), AFrom);
+  FocusAlong(ring, at == ring.end() ? 0 : static_cast<int>(at - ring.begin()), ANext);
 }
 
 bool TForm1::focusNextPrevChild(bool ANext) {
@@ -245,14 +238,5 @@ bool TForm1::focusNextPrevChild(bool ANext) {
     at = 1;
   if (at < 0 && current && FBoard && current == FBoard)
     at = static_cast<int>(order.size()) - 1; // the board sits at the end of the ring
-  const auto count = static_cast<int>(order.size());
-  for (int step = 1; step <= count; ++step) {
-    const int i = ((at < 0 ? (ANext ? -1 : 0) : at) + (ANext ? step : -step) + count * 2) % count;
-    QWidget* candidate = order[static_cast<std::size_t>(i)];
-    if (candidate->isVisible() && candidate->isEnabled()) {
-      candidate->setFocus(ANext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return true;
-    }
-  }
-  return false;
+  return FocusAlong(order, at, ANext);
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/SliderBoard.h"
 
@@ -73,6 +74,11 @@ private:
   void RunDeferred();
   bool SlideRunning() const { return FBoard && FBoard->FBusy; }
   void MoveRingFocus(QWidget* AFrom, bool ANext);
+  // Focuses the first visible, enabled control of ARing after (ANext) or
+  // before position AAt, wrapping around. AAt -1 is a place outside the ring:
+  // the walk starts at its first control going forward, at its last going
+  // back. Whether a control took the focus.
+  static bool FocusAlong(const std::vector<QWidget*>& ARing, int AAt, bool ANext);
 
   std::unique_ptr<Ui::TForm1> ui;
   QDialog* FAboutBox = nullptr;
