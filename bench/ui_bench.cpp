@@ -23,8 +23,8 @@ double Median(std::vector<double> AValues) {
 
 std::vector<int> PaintCounts(const TSliderBoard& ABoard) {
   std::vector<int> counts;
-  for (std::size_t k = 1; k < ABoard.FTiles.size(); ++k)
-    counts.push_back(ABoard.FTiles[k]->PaintCount());
+  for (int k = 1; k < ABoard.CellCount(); ++k)
+    counts.push_back(ABoard.Tile(k)->PaintCount());
   return counts;
 }
 

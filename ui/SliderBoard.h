@@ -49,15 +49,11 @@ public:
 
   // Where the tile lying in APos belongs, in board pixels.
   QPoint CellPlace(std::int32_t APos) const;
+  // The panel of tile ATile, 1 .. CellCount()-1; none for 0.
   TTilePanel* Tile(int ATile) const { return FTiles.at(static_cast<std::size_t>(ATile)); }
-
-  // FTiles[k] is the panel of tile k; entry 0 stays empty.
-  std::vector<TTilePanel*> FTiles;
-  std::int32_t FTileSize = 0;
-  bool FNoAnimation = false;
-  // Set while a click is being handled; clicks arriving meanwhile (from the
-  // animation's event processing) are dropped.
-  bool FBusy = false;
+  std::int32_t TileSize() const { return FTileSize; }
+  bool NoAnimation() const { return FNoAnimation; }
+  bool Busy() const { return FBusy; }
 
 signals:
   // A click found the board at its goal (after sliding, or not movable).
@@ -75,6 +71,14 @@ protected:
 
 private:
   void ApplyColour();
+
+  // FTiles[k] is the panel of tile k; entry 0 stays empty.
+  std::vector<TTilePanel*> FTiles;
+  std::int32_t FTileSize = 0;
+  bool FNoAnimation = false;
+  // Set while a click is being handled; clicks arriving meanwhile (from the
+  // animation's event processing) are dropped.
+  bool FBusy = false;
   QPoint FTarget;
   QColor FColor;
 };

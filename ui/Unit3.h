@@ -29,10 +29,10 @@ public:
   void fsBitBtn1Click();
 
   // The controls, by their names.
-  TUrlImage* URLImage1;
-  TFlatLabel* fsLabel1;
-  TUrlLabel* URLLabel1;
-  TFlatButton* fsBitBtn1;
+  TUrlImage* URLImage1 = nullptr;
+  TFlatLabel* fsLabel1 = nullptr;
+  TUrlLabel* URLLabel1 = nullptr;
+  TFlatButton* fsBitBtn1 = nullptr;
 
 protected:
   void keyPressEvent(QKeyEvent* AEvent) override;

@@ -27,7 +27,8 @@ public:
   explicit TForm1(QWidget* AParent = nullptr);
   ~TForm1() override;
 
-  // The box fsBitBtn1 shows modally; it must outlive this window.
+  // The box fsBitBtn1 shows modally; made as this window's child, it goes
+  // with it.
   void SetAboutBox(QDialog* AAboutBox) { FAboutBox = AAboutBox; }
 
   void NivelChange();
@@ -47,16 +48,16 @@ public:
   std::int32_t FRows = 0;
 
   // The controls, by their names.
-  QFrame* Panel1;
-  QSpinBox* UpDown1;
-  TFlatComboBox* Nivel;
-  TFlatRadioGroup* Esquema;
-  TFlatButton* Baralhar;
-  TFlatButton* Sair;
-  TFlatButton* fsBitBtn1;
-  TFlatLabel* fsLabel1;
-  TFlatLabel* Movimentos;
-  TWaveSound* w1;
+  QFrame* Panel1 = nullptr;
+  QSpinBox* UpDown1 = nullptr;
+  TFlatComboBox* Nivel = nullptr;
+  TFlatRadioGroup* Esquema = nullptr;
+  TFlatButton* Baralhar = nullptr;
+  TFlatButton* Sair = nullptr;
+  TFlatButton* fsBitBtn1 = nullptr;
+  TFlatLabel* fsLabel1 = nullptr;
+  TFlatLabel* Movimentos = nullptr;
+  TWaveSound* w1 = nullptr;
 
 signals:
   // A new board is on show (also the first one).
@@ -72,7 +73,7 @@ private:
   // Runs AAction now, or after the slide being animated has ended.
   void RunOrDefer(std::function<void()> AAction);
   void RunDeferred();
-  bool SlideRunning() const { return FBoard && FBoard->FBusy; }
+  bool SlideRunning() const { return FBoard && FBoard->Busy(); }
   void MoveRingFocus(QWidget* AFrom, bool ANext);
   // Focuses the first visible, enabled control of ARing after (ANext) or
   // before position AAt, wrapping around. AAt -1 is a place outside the ring:

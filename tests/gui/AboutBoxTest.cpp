@@ -358,7 +358,7 @@ void AboutBoxTest::reopeningShowsTheSameBoxAndLeavesTheGameAlone() {
       movable = p;
   QVERIFY(movable >= 0);
   QTest::mouseClick(board->Tile(board->FCells[static_cast<std::size_t>(movable)]), Qt::LeftButton);
-  QTRY_VERIFY(!board->FBusy);
+  QTRY_VERIFY(!board->Busy());
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
   const std::string arrangement = board->Dump();
   const QStringList firstSight = BoxContent(*FBox);

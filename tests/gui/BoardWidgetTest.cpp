@@ -74,17 +74,18 @@ void BoardWidgetTest::geometry() {
   QFETCH(int, tile);
   QFETCH(QPoint, place);
   auto board = FHost.Build(n);
-  QCOMPARE(board->FTileSize, tileSize);
+  QCOMPARE(board->TileSize(), tileSize);
   QCOMPARE(board->Tile(tile)->geometry(), QRect(place, QSize(tileSize, tileSize)));
   QCOMPARE(board->geometry(), QRect(7, 5, side, side));
   QCOMPARE(board->parentWidget(), &FHost.FWindow);
   QCOMPARE(board->palette().color(QPalette::Window), QColor(192, 192, 192));
   QCOMPARE(board->FMoves, 0);
-  QVERIFY(!board->FBusy);
-  QVERIFY(!board->FNoAnimation);
+  QVERIFY(!board->Busy());
+  QVERIFY(!board->NoAnimation());
   QVERIFY(board->IsSolved());
-  QCOMPARE(board->FTiles.size(), std::size_t(n * n));
-  QCOMPARE(board->FTiles[0], nullptr);
+  QCOMPARE(board->Tile(0), nullptr);
+  for (int k = 1; k < n * n; ++k)
+    QCOMPARE(board->Tile(k)->Tag(), k);
   QCOMPARE(board->findChildren<TTilePanel*>().size(), n * n - 1);
   const QString fault = BoardFault(*board);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -210,7 +211,7 @@ void BoardWidgetTest::clicksDuringASlideAreDropped() {
     // clicking again there would nest without end.
     if (AFrame != 5 || frame5++ > 0)
       return;
-    QVERIFY(board->FBusy);
+    QVERIFY(board->Busy());
     QTest::mouseClick(board->Tile(6), Qt::LeftButton);
     QTest::mouseClick(board->Tile(8), Qt::LeftButton);
     QTest::mouseClick(board->Tile(1), Qt::LeftButton);
@@ -220,7 +221,7 @@ void BoardWidgetTest::clicksDuringASlideAreDropped() {
   QCOMPARE(board->FMoves, 1);
   QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
   QCOMPARE(atGoal.count(), 0);
-  QVERIFY(!board->FBusy);
+  QVERIFY(!board->Busy());
   const QString fault = BoardFault(*board);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -235,7 +236,7 @@ void BoardWidgetTest::queuedInputArrivesMidSlideAndIsDropped() {
   int frame = 0;
   std::vector<int> pressedAtFrame; // 0: while the board was idle
   connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int AFrame) { frame = AFrame; });
-  connect(seven, &QAbstractButton::pressed, this, [&] { pressedAtFrame.push_back(board->FBusy ? frame : 0); });
+  connect(seven, &QAbstractButton::pressed, this, [&] { pressedAtFrame.push_back(board->Busy() ? frame : 0); });
   const QPointF at = seven->rect().center();
   const QPointF global = seven->mapToGlobal(at);
   QCoreApplication::postEvent(
@@ -247,7 +248,7 @@ void BoardWidgetTest::queuedInputArrivesMidSlideAndIsDropped() {
   QCOMPARE(pressedAtFrame, std::vector<int>{1});
   QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
   QCOMPARE(board->FMoves, 1);
-  QVERIFY(!board->FBusy);
+  QVERIFY(!board->Busy());
 }
 
 void BoardWidgetTest::resetPlacesEveryTileOfEachScheme() {
@@ -275,10 +276,10 @@ void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce() {
     paintsBefore.push_back(board->Tile(k)->PaintCount());
   RandomSeed = 12345;
   board->BeginShuffle();
-  QVERIFY(board->FNoAnimation);
+  QVERIFY(board->NoAnimation());
   ShuffleBoard(*board, 20);
   board->EndShuffle();
-  QVERIFY(!board->FNoAnimation);
+  QVERIFY(!board->NoAnimation());
   QCOMPARE(frames.count(), 0);
   QCOMPARE(board->Dump(), std::string("1 7 3 12 / 6 10 11 9 / 13 2 4 8 / 14 15 5 0"));
   const QString fault = BoardFault(*board);

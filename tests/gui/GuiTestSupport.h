@@ -17,14 +17,14 @@ inline QString BoardFault(const TSliderBoard& ABoard) {
     return QStringLiteral("not an arrangement: ") + dump;
   if (ABoard.FCells[ABoard.FBlank] != 0)
     return QStringLiteral("FBlank %1 holds a tile: ").arg(ABoard.FBlank) + dump;
-  if (ABoard.size() != QSize(ABoard.FCols * ABoard.FTileSize, ABoard.FRows * ABoard.FTileSize))
+  if (ABoard.size() != QSize(ABoard.FCols * ABoard.TileSize(), ABoard.FRows * ABoard.TileSize()))
     return QStringLiteral("board size off: ") + dump;
   for (std::int32_t p = 0; p < ABoard.CellCount(); ++p) {
     const int k = ABoard.FCells[static_cast<std::size_t>(p)];
     if (k == 0)
       continue;
     const QWidget* tile = ABoard.Tile(k);
-    const QRect want(ABoard.CellPlace(p), QSize(ABoard.FTileSize, ABoard.FTileSize));
+    const QRect want(ABoard.CellPlace(p), QSize(ABoard.TileSize(), ABoard.TileSize()));
     if (tile->geometry() != want)
       return QStringLiteral("tile %1 at (%2,%3) %4x%5, its cell %6 is at (%7,%8): ")
                  .arg(k)

@@ -238,7 +238,7 @@ private:
       }
       PlanInjections();
     }
-    if (ABoard->FCells != FSlideCells || !ABoard->FBusy) {
+    if (ABoard->FCells != FSlideCells || !ABoard->Busy()) {
       Fail(QStringLiteral("the arrangement changed, or the board took clicks, at frame %1 of a slide").arg(AFrame));
       return;
     }
@@ -250,7 +250,7 @@ private:
         continue;
       }
       QTimer::singleShot(0, this, [this] {
-        if (FFault.isEmpty() && FForm && FForm->FBoard && FForm->FBoard->FBusy)
+        if (FFault.isEmpty() && FForm && FForm->FBoard && FForm->FBoard->Busy())
           OneEvent();
       });
     }
@@ -269,7 +269,7 @@ private:
   // ---- idle and the invariants ----
 
   bool Idle() const {
-    return FForm && FForm->FBoard && !FForm->FBoard->FBusy && !FForm->HasDeferred() &&
+    return FForm && FForm->FBoard && !FForm->FBoard->Busy() && !FForm->HasDeferred() &&
            !QApplication::activeModalWidget();
   }
 
@@ -332,7 +332,7 @@ private:
                       .arg(FBuilt)
                       .arg(FMustRebuild)
                       .arg(FMayRebuild));
-    if (!FForm->Nivel->isEnabled() || board->FNoAnimation)
+    if (!FForm->Nivel->isEnabled() || board->NoAnimation())
       return Fail(QStringLiteral("a shuffle was left half-finished"));
   }
 
@@ -369,7 +369,7 @@ private:
   }
 
   void Log(const QString& AWhat) {
-    const bool inSlide = FForm && FForm->FBoard && FForm->FBoard->FBusy;
+    const bool inSlide = FForm && FForm->FBoard && FForm->FBoard->Busy();
     FLog.push_back(QStringLiteral("#%1%2 %3").arg(FCounts.Events).arg(inSlide ? " (in a slide)" : "", AWhat));
     if (FVerbose)
       std::fprintf(stderr, "%s\n", qPrintable(FLog.back())); // past QTest's cap on messages
@@ -381,7 +381,7 @@ private:
     if (FCounts.Events >= FBudget || !FFault.isEmpty())
       return;
     ++FCounts.Events;
-    if (FForm->FBoard && FForm->FBoard->FBusy)
+    if (FForm->FBoard && FForm->FBoard->Busy())
       ++FCounts.InSlide;
     if (QWidget* popup = QApplication::activePopupWidget(); popup && Chance(0.8))
       return PopupEvent(popup);
@@ -489,7 +489,7 @@ private:
       return Inside(InForm(board->Tile(Draw(1, board->CellCount() - 1))));
     case 2:
       return Inside(
-          QRect(onBoard.topLeft() + board->CellPlace(board->FBlank), QSize(board->FTileSize, board->FTileSize)));
+          QRect(onBoard.topLeft() + board->CellPlace(board->FBlank), QSize(board->TileSize(), board->TileSize())));
     case 3: {
       // The board's outer pixels, and the strip between it and the controls.
       const QPoint corner = onBoard.bottomRight();
