@@ -66,9 +66,7 @@ TBoardModel::TBoardModel(std::int32_t ACols, std::int32_t ARows) : FCols(ACols),
     FCellRow[static_cast<std::size_t>(p)] = p / FCols;
   }
   FScheme = gsNormal;
-  // Virtual calls reach only this class here: a derived view is not built yet
-  // and places its tiles itself once it is.
-  ResetToGoal();
+  TakeGoal();
   FMoves = 0;
 }
 
@@ -88,11 +86,15 @@ void TBoardModel::BuildGoal(std::uint8_t& ABlank, TBoardRecs& AGoal) const {
   ABlank = blank;
 }
 
-void TBoardModel::ResetToGoal() {
+void TBoardModel::TakeGoal() {
   std::uint8_t blank = 0;
   BuildGoal(blank, FCells);
   FBlank = blank;
   FGoal = FCells;
+}
+
+void TBoardModel::ResetToGoal() {
+  TakeGoal();
   GoalReset();
 }
 
@@ -105,11 +107,11 @@ bool TBoardModel::CanSlide(std::int32_t APos) const {
   return (dc == 0 && dr == 1) || (dr == 0 && dc == 1);
 }
 
-void TBoardModel::SlideTile(std::int32_t APos) {
+bool TBoardModel::SlideTile(std::int32_t APos) {
   // A jump would leave a board that legal slides may not solve, and the empty
   // cell has no tile to move: refuse both rather than corrupt the game.
   if (!CanSlide(APos))
-    return;
+    return false;
   SlideStarting(APos);
   ++FMoves;
   if (FOnMove)
@@ -119,6 +121,7 @@ void TBoardModel::SlideTile(std::int32_t APos) {
   FCells[FBlank] = FCells[p];
   FCells[p] = 0;
   FBlank = static_cast<std::uint8_t>(APos);
+  return true;
 }
 
 bool TBoardModel::IsSolved() const {
