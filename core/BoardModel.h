@@ -94,13 +94,3 @@ protected:
   // APos.
   virtual void SlideMoving(std::int32_t APos) { (void)APos; }
 };
-
-// Rows separated by " / ", cells by blanks, for any arrangement of ACols columns.
-std::string DumpBoard(const TBoardRecs& ACells, std::int32_t ACols);
-
-// Whether AFrom is a permutation of 0 .. n-1 (exactly one 0, every tile once).
-bool IsArrangement(const TBoardRecs& ACells);
-
-// Whether legal slides can turn AFrom into ATo on a board of ACols columns.
-// Both must be arrangements of the same size (IsArrangement); false otherwise.
-bool IsReachable(const TBoardRecs& AFrom, const TBoardRecs& ATo, std::int32_t ACols);
