@@ -74,6 +74,8 @@ protected:
   void SlideMoving(std::int32_t APos) override;
 
 private:
+  // Moves every tile onto the cell that holds its number, without animation.
+  void PlaceTiles();
   void ApplyColour();
   QPoint FTarget;
   QColor FColor;
