@@ -124,7 +124,7 @@ protected:
   void SlideStarting(std::int32_t APos) override { Steps.push_back({APos, FBlank}); }
 };
 
-TEST(Shuffle, WalksNeverUndoWithinAPassAndEndSolvable) {
+TEST(Shuffle, WalksMakeEveryDrawnSlideAndNeverUndoWithinAPass) {
   for (std::uint32_t seed : {1u, 12345u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
     for (std::int32_t n = 3; n <= 10; ++n) {
       for (std::int32_t scheme = gsNormal; scheme <= gsSpiral; ++scheme) {
