@@ -66,9 +66,7 @@ TBoardModel::TBoardModel(std::int32_t ACols, std::int32_t ARows) : FCols(ACols),
     FCellRow[static_cast<std::size_t>(p)] = p / FCols;
   }
   FScheme = gsNormal;
-  // Virtual calls reach only this class here: a derived view is not built yet
-  // and places its tiles itself once it is.
-  ResetToGoal();
+  TakeGoal();
   FMoves = 0;
 }
 
@@ -88,11 +86,15 @@ void TBoardModel::BuildGoal(std::uint8_t& ABlank, TBoardRecs& AGoal) const {
   ABlank = blank;
 }
 
-void TBoardModel::ResetToGoal() {
+void TBoardModel::TakeGoal() {
   std::uint8_t blank = 0;
   BuildGoal(blank, FCells);
   FBlank = blank;
   FGoal = FCells;
+}
+
+void TBoardModel::ResetToGoal() {
+  TakeGoal();
   GoalReset();
 }
 
@@ -105,11 +107,11 @@ bool TBoardModel::CanSlide(std::int32_t APos) const {
   return (dc == 0 && dr == 1) || (dr == 0 && dc == 1);
 }
 
-void TBoardModel::SlideTile(std::int32_t APos) {
+bool TBoardModel::SlideTile(std::int32_t APos) {
   // A jump would leave a board that legal slides may not solve, and the empty
   // cell has no tile to move: refuse both rather than corrupt the game.
   if (!CanSlide(APos))
-    return;
+    return false;
   SlideStarting(APos);
   ++FMoves;
   if (FOnMove)
@@ -119,6 +121,7 @@ void TBoardModel::SlideTile(std::int32_t APos) {
   FCells[FBlank] = FCells[p];
   FCells[p] = 0;
   FBlank = static_cast<std::uint8_t>(APos);
+  return true;
 }
 
 bool TBoardModel::IsSolved() const {
@@ -138,75 +141,11 @@ std::int32_t TBoardModel::CellOfTile(std::int32_t ATile) const {
 }
 
 std::string TBoardModel::Dump() const {
-  return DumpBoard(FCells, FCols);
-}
-
-std::string DumpBoard(const TBoardRecs& ACells, std::int32_t ACols) {
   std::string out;
-  for (std::size_t p = 0; p < ACells.size(); ++p) {
+  for (std::size_t p = 0; p < FCells.size(); ++p) {
     if (p > 0)
-      out += (ACols > 0 && p % static_cast<std::size_t>(ACols) == 0) ? " / " : " ";
-    out += std::to_string(ACells[p]);
+      out += (p % static_cast<std::size_t>(FCols) == 0) ? " / " : " ";
+    out += std::to_string(FCells[p]);
   }
   return out;
-}
-
-bool IsArrangement(const TBoardRecs& ACells) {
-  std::vector<bool> seen(ACells.size(), false);
-  for (const std::uint8_t v : ACells) {
-    if (v >= ACells.size() || seen[v])
-      return false;
-    seen[v] = true;
-  }
-  return !ACells.empty();
-}
-
-bool IsReachable(const TBoardRecs& AFrom, const TBoardRecs& ATo, std::int32_t ACols) {
-  if (ACols < 1 || AFrom.size() != ATo.size() || AFrom.size() % static_cast<std::size_t>(ACols) != 0 ||
-      !IsArrangement(AFrom) || !IsArrangement(ATo))
-    return false;
-  // Every slide is a transposition with the empty cell and moves it by one
-  // cell, so the permutation's parity and the empty cell's taxicab distance
-  // change together. For boards of at least 2 x 2 that invariant is also
-  // sufficient; thinner boards can only shift the empty cell along a line.
-  const std::size_t n = AFrom.size();
-  const auto cols = static_cast<std::size_t>(ACols);
-  const std::size_t rows = n / cols;
-  std::vector<std::size_t> where(n);
-  for (std::size_t p = 0; p < n; ++p)
-    where[ATo[p]] = p;
-  if (cols == 1 || rows == 1) {
-    // A line of cells: the tiles keep their order, only the gap moves.
-    TBoardRecs a, b;
-    for (const std::uint8_t v : AFrom)
-      if (v != 0)
-        a.push_back(v);
-    for (const std::uint8_t v : ATo)
-      if (v != 0)
-        b.push_back(v);
-    return a == b;
-  }
-  // Parity of the permutation taking AFrom to ATo, by cycle count.
-  std::vector<bool> done(n, false);
-  std::size_t transpositions = 0;
-  for (std::size_t p = 0; p < n; ++p) {
-    std::size_t len = 0;
-    for (std::size_t q = p; !done[q]; q = where[AFrom[q]]) {
-      done[q] = true;
-      ++len;
-    }
-    if (len > 0)
-      transpositions += len - 1;
-  }
-  std::size_t blankFrom = 0, blankTo = 0;
-  for (std::size_t p = 0; p < n; ++p) {
-    if (AFrom[p] == 0)
-      blankFrom = p;
-    if (ATo[p] == 0)
-      blankTo = p;
-  }
-  const auto dist =
-      static_cast<std::size_t>(std::abs(static_cast<long>(blankFrom % cols) - static_cast<long>(blankTo % cols)) +
-                               std::abs(static_cast<long>(blankFrom / cols) - static_cast<long>(blankTo / cols)));
-  return (transpositions % 2) == (dist % 2);
 }

@@ -47,9 +47,10 @@ public:
   bool CanSlide(std::int32_t APos) const;
 
   // Moves the tile in cell APos into the empty cell, counting the move and
-  // firing FOnMove before the arrangement changes. A cell that cannot slide is
-  // ignored: no count, no notification, no change.
-  void SlideTile(std::int32_t APos);
+  // firing FOnMove before the arrangement changes, and returns true. A cell
+  // that cannot slide is refused: false, with no count, no notification and no
+  // change.
+  bool SlideTile(std::int32_t APos);
 
   // Whether FCells equals the snapshot taken at the last ResetToGoal.
   bool IsSolved() const;
@@ -73,12 +74,18 @@ public:
   std::int32_t FMoves = 0;
   TNotifyEvent FOnMove;
 
+private:
+  // ResetToGoal without the view's seam, so that construction never makes a
+  // virtual call into a view that does not exist yet.
+  void TakeGoal();
+
 protected:
   // Seams for a view layered on the model. Each runs at a fixed point of the
   // public operation that calls it, so a view adds behaviour without copying a
   // rule.
 
-  // End of ResetToGoal, once FCells and FBlank hold the new goal.
+  // End of ResetToGoal, once FCells and FBlank hold the new goal. Construction
+  // does not call it: a view places its tiles itself once it is built.
   virtual void GoalReset() {}
   // Start of a legal SlideTile, before the counter moves; FBlank still names
   // the cell the tile will move into.
@@ -87,13 +94,3 @@ protected:
   // APos.
   virtual void SlideMoving(std::int32_t APos) { (void)APos; }
 };
-
-// Rows separated by " / ", cells by blanks, for any arrangement of ACols columns.
-std::string DumpBoard(const TBoardRecs& ACells, std::int32_t ACols);
-
-// Whether AFrom is a permutation of 0 .. n-1 (exactly one 0, every tile once).
-bool IsArrangement(const TBoardRecs& ACells);
-
-// Whether legal slides can turn AFrom into ATo on a board of ACols columns.
-// Both must be arrangements of the same size (IsArrangement); false otherwise.
-bool IsReachable(const TBoardRecs& AFrom, const TBoardRecs& ATo, std::int32_t ACols);

@@ -1,5 +1,7 @@
 #include "core/Shuffle.h"
 
+#include <cassert>
+
 #include "core/Random.h"
 
 namespace {
@@ -43,7 +45,10 @@ void ShuffleBoard(TBoardModel& ABoard, std::int16_t AWalkLength) {
       const bool undoes = previous >= 0 && d == (previous + 2) % 4;
       const std::int32_t cell = undoes ? -1 : CellToSlide(ABoard, d);
       if (cell >= 0) {
-        ABoard.SlideTile(cell);
+        // Only neighbours of the empty cell are picked, so a refusal here is a
+        // fault in CellToSlide, and the pass would count a slide never made.
+        [[maybe_unused]] const bool moved = ABoard.SlideTile(cell);
+        assert(moved);
         ++made;
         previous = d;
       }

@@ -34,7 +34,6 @@ class TFlatLabel : public QLabel {
   Q_OBJECT
 public:
   explicit TFlatLabel(QWidget* AParent = nullptr);
-  bool Highlighted() const { return FHighlighted; }
 
 protected:
   bool event(QEvent* AEvent) override;

@@ -50,18 +50,12 @@ TSliderBoard::TSliderBoard(QWidget* APlaceholder, std::int32_t ACols, std::int32
 
   for (int k = 1; k < CellCount(); ++k) {
     auto* tile = new TTilePanel(k, this);
-    const QPoint at = CellPlace(k - 1);
-    tile->setGeometry(at.x(), at.y(), FTileSize, FTileSize);
+    tile->resize(FTileSize, FTileSize);
     connect(tile, &QAbstractButton::clicked, this, [this, tile] { TileClick(tile); });
     FTiles[static_cast<std::size_t>(k)] = tile;
   }
-
-  FScheme = gsNormal;
-  ResetToGoal();
-  FMoves = 0;
-  FBusy = false;
-  update();
-  FNoAnimation = false;
+  // The model was built at its goal before any tile existed.
+  PlaceTiles();
 }
 
 TSliderBoard::~TSliderBoard() = default;
@@ -84,14 +78,14 @@ QPoint TSliderBoard::CellPlace(std::int32_t APos) const {
   return {FCellCol[p] * FTileSize, FCellRow[p] * FTileSize};
 }
 
+void TSliderBoard::PlaceTiles() {
+  for (std::int32_t p = 0; p < CellCount(); ++p)
+    if (p != FBlank)
+      FTiles[FCells[static_cast<std::size_t>(p)]]->move(CellPlace(p));
+}
+
 void TSliderBoard::GoalReset() {
-  for (std::int32_t p = 0; p < CellCount(); ++p) {
-    if (p == FBlank)
-      continue;
-    TTilePanel* tile = FTiles[FCells[static_cast<std::size_t>(p)]];
-    if (tile) // absent only while the base class is still being built
-      tile->move(CellPlace(p));
-  }
+  PlaceTiles();
 }
 
 void TSliderBoard::EndShuffle() {

@@ -70,6 +70,8 @@ protected:
   void SlideMoving(std::int32_t APos) override;
 
 private:
+  // Moves every tile onto the cell that holds its number, without animation.
+  void PlaceTiles();
   void ApplyColour();
 
   // FTiles[k] is the panel of tile k; entry 0 stays empty.

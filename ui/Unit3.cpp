@@ -9,8 +9,6 @@
 #include "ui/UrlControls.h"
 #include "ui/ui_Unit3.h"
 
-void LoadQuintaveoResources();
-
 namespace {
 
 // The logo with its white turned see-through, so the box's silver shows around
@@ -29,7 +27,6 @@ QPixmap LogoPicture() {
 } // namespace
 
 TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
-  LoadQuintaveoResources();
   ui->setupUi(this);
   ApplyFlatStyle(this);
   URLImage1 = ui->URLImage1;

@@ -6,11 +6,7 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-void LoadQuintaveoResources();
-
-TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {
-  LoadQuintaveoResources();
-}
+TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {}
 
 TWaveSound::~TWaveSound() {
   if (FEffect)

@@ -16,10 +16,7 @@
 #include "ui/WaveSound.h"
 #include "ui/ui_uQuintaveo.h"
 
-void LoadQuintaveoResources();
-
 TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TForm1>()) {
-  LoadQuintaveoResources();
   ui->setupUi(this);
   ApplyFlatStyle(this);
   Panel1 = ui->Panel1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BoardModel.h"
+#include "tests/support/BoardOracles.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ std::unique_ptr<TBoardModel> MakeGoalBoard(std::int32_t AN, std::int32_t AScheme
   return board;
 }
 
+// BuildGoal's arrangement, as text.
 std::string GoalDump(std::int32_t AN, std::int32_t AScheme) {
   TBoardModel board(AN, AN);
   board.FScheme = AScheme;
   std::uint8_t blank = 255;
-  TBoardRecs goal;
-  board.BuildGoal(blank, goal);
-  return DumpBoard(goal, AN);
+  board.BuildGoal(blank, board.FCells);
+  return board.Dump();
 }
 
 } // namespace
@@ -85,22 +86,12 @@ TEST(BoardModel, EmptyCellOfEveryGoal) {
   }
 }
 
-TEST(BoardModel, GoalsFollowTheirOrderCellByCell) {
+// The tables above pin the spiral on a few sizes; on every size it starts in
+// the top-left corner, runs clockwise along the rim and each number lies
+// orthogonally next to the one before.
+TEST(BoardModel, SpiralRunsClockwiseFromTheCornerOnEverySize) {
   for (std::int32_t n = 3; n <= 10; ++n) {
     const std::int32_t cells = n * n;
-    // Normal and zig zag by their closed formulas.
-    auto normalOwner = MakeGoalBoard(n, gsNormal);
-    TBoardModel& normal = *normalOwner;
-    auto zigzagOwner = MakeGoalBoard(n, gsZigZag);
-    TBoardModel& zigzag = *zigzagOwner;
-    for (std::int32_t p = 0; p < cells; ++p) {
-      const std::int32_t i = p / n, j = p % n;
-      const std::int32_t z = (i % 2 == 0) ? i * n + j + 1 : (i + 1) * n - j;
-      EXPECT_EQ(normal.FCells[p], p + 1 == cells ? 0 : p + 1) << "N=" << n << " p=" << p;
-      EXPECT_EQ(zigzag.FCells[p], z == cells ? 0 : z) << "N=" << n << " p=" << p;
-    }
-    // The spiral starts in the top-left corner, runs clockwise along the rim
-    // and each number lies orthogonally next to the one before.
     auto spiralOwner = MakeGoalBoard(n, gsSpiral);
     TBoardModel& spiral = *spiralOwner;
     EXPECT_EQ(spiral.FCells[0], 1);
@@ -164,8 +155,8 @@ TEST(BoardModel, SlideMovesTileCountsAndNotifiesBeforeTheArrangementChanges) {
     seen.push_back(std::to_string(ASender->FMoves) + ": " + ASender->Dump() + " blank " +
                    std::to_string(ASender->FBlank));
   };
-  board.SlideTile(7);
-  board.SlideTile(4);
+  EXPECT_TRUE(board.SlideTile(7));
+  EXPECT_TRUE(board.SlideTile(4));
   EXPECT_EQ(board.Dump(), "1 2 3 / 4 0 6 / 7 5 8");
   EXPECT_EQ(board.FBlank, 4);
   EXPECT_EQ(board.FMoves, 2);
@@ -178,7 +169,7 @@ TEST(BoardModel, IllegalSlidesChangeNothing) {
   int notified = 0;
   board.FOnMove = [&](TBoardModel*) { ++notified; };
   for (std::int32_t p : {8, 4, 0, 2, 6, -1, 9, 1000}) // the blank itself, diagonal, far, outside
-    board.SlideTile(p);
+    EXPECT_FALSE(board.SlideTile(p)) << p;
   EXPECT_EQ(board.Dump(), "1 2 3 / 4 5 6 / 7 8 0");
   EXPECT_EQ(board.FBlank, 8);
   EXPECT_EQ(board.FMoves, 0);
@@ -210,6 +201,12 @@ TEST(BoardModel, CellOfTileFindsTheFirstMatch) {
   EXPECT_EQ(board.CellOfTile(0), 8);
   EXPECT_EQ(board.CellOfTile(9), -1);
   EXPECT_EQ(board.CellOfTile(-3), -1);
+  // Not an arrangement: tiles 5 and 0 each lie twice, and the scan from cell 0
+  // must stop at the first.
+  board.FCells = {1, 5, 3, 0, 5, 6, 7, 8, 0};
+  EXPECT_EQ(board.CellOfTile(5), 1);
+  EXPECT_EQ(board.CellOfTile(0), 3);
+  EXPECT_EQ(board.CellOfTile(4), -1);
 }
 
 // A view layered on the model sees the seams at the points the model promises.
@@ -231,7 +228,6 @@ protected:
 
 TEST(BoardModel, ViewSeamsRunAtTheirPointsOfEachOperation) {
   RecordingBoard board(3, 3);
-  EXPECT_TRUE(board.Log.empty()); // the base constructor cannot reach a view
   board.FOnMove = [&](TBoardModel*) { board.Log.push_back("notify"); };
   board.SlideTile(5);
   board.SlideTile(0); // illegal: no seam runs
@@ -242,45 +238,40 @@ TEST(BoardModel, ViewSeamsRunAtTheirPointsOfEachOperation) {
                                       "reset 1 2 3 / 8 0 4 / 7 6 5"}));
 }
 
-TEST(BoardModel, LegalSlidesKeepAPermutationThatCanReturnToItsGoal) {
+TEST(BoardModel, SlideTileMovesExactlyTheNeighboursOfTheEmptyCell) {
   std::mt19937 rng(20261213);
   for (std::int32_t n = 3; n <= 10; ++n) {
     for (std::int32_t scheme = gsNormal; scheme <= gsSpiral; ++scheme) {
       auto boardOwner = MakeGoalBoard(n, scheme);
       TBoardModel& board = *boardOwner;
+      // Mostly a step from the empty cell, wrapping past a row's end or off
+      // the board now and then; otherwise any cell.
+      const std::int32_t steps[4] = {-1, 1, -n, n};
       for (int step = 0; step < 500; ++step) {
-        const std::int32_t p = static_cast<std::int32_t>(rng() % static_cast<unsigned>(n * n));
-        const bool legal = board.CanSlide(p);
+        const std::int32_t blank = board.FBlank;
+        const std::int32_t p = (rng() % 4 != 0) ? blank + steps[rng() % 4]
+                                                : static_cast<std::int32_t>(rng() % static_cast<unsigned>(n * n));
+        // Neighbours by coordinates, independently of CanSlide.
+        const bool inside = p >= 0 && p < n * n;
+        const bool legal = inside && std::abs(p % n - blank % n) + std::abs(p / n - blank / n) == 1;
         const std::int32_t moves = board.FMoves;
-        board.SlideTile(p);
+        const std::uint8_t tile = inside ? board.FCells[static_cast<std::size_t>(p)] : 0;
+        ASSERT_EQ(board.SlideTile(p), legal) << "N=" << n << " p=" << p << " blank=" << blank;
         ASSERT_EQ(board.FMoves, moves + (legal ? 1 : 0));
+        if (legal) {
+          ASSERT_EQ(board.FCells[static_cast<std::size_t>(blank)], tile) << board.Dump();
+          ASSERT_EQ(board.FBlank, p);
+        }
         ASSERT_TRUE(IsArrangement(board.FCells)) << board.Dump();
         ASSERT_EQ(board.FCells[board.FBlank], 0) << board.Dump();
-        ASSERT_TRUE(IsReachable(board.FCells, board.FGoal, n)) << "N=" << n << " " << board.Dump();
       }
     }
   }
 }
 
-TEST(BoardModel, ReachabilityTellsSolvableFromSwappedBoards) {
-  const TBoardRecs goal = {1, 2, 3, 4, 5, 6, 7, 8, 0};
-  EXPECT_TRUE(IsReachable(goal, goal, 3));
-  EXPECT_TRUE(IsReachable({1, 2, 3, 4, 5, 6, 7, 0, 8}, goal, 3));
-  EXPECT_TRUE(IsReachable({1, 2, 3, 4, 0, 6, 7, 5, 8}, goal, 3));
-  EXPECT_FALSE(IsReachable({2, 1, 3, 4, 5, 6, 7, 8, 0}, goal, 3)); // one swapped pair
-  EXPECT_FALSE(IsReachable({1, 2, 3, 4, 5, 6, 7, 0, 8}, {1, 2, 3, 4, 5, 6, 8, 0, 7}, 3));
-  // 4 x 4: the famous 14-15 swap cannot be solved.
-  EXPECT_FALSE(
-      IsReachable(TBoardRecs{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0}, TBoardModel(4, 4).FCells, 4));
-  // Not arrangements at all.
-  EXPECT_FALSE(IsReachable({1, 1, 3, 4, 5, 6, 7, 8, 0}, goal, 3));
-  EXPECT_FALSE(IsReachable({1, 2, 3, 4, 5, 6, 7, 8, 9}, goal, 3));
-  EXPECT_FALSE(IsReachable({1, 2, 3, 0}, goal, 3));
-  EXPECT_FALSE(IsArrangement({}));
-}
-
 TEST(BoardModel, DumpSeparatesRows) {
-  EXPECT_EQ(DumpBoard({1, 2, 3, 0}, 2), "1 2 / 3 0");
-  EXPECT_EQ(DumpBoard({}, 3), "");
+  EXPECT_EQ(TBoardModel(2, 2).Dump(), "1 2 / 3 0");
+  EXPECT_EQ(TBoardModel(1, 3).Dump(), "1 / 2 / 0");
+  EXPECT_EQ(TBoardModel(3, 1).Dump(), "1 2 0");
   EXPECT_EQ(TBoardModel(10, 10).Dump().substr(0, 32), "1 2 3 4 5 6 7 8 9 10 / 11 12 13 ");
 }

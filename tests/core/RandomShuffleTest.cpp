@@ -83,6 +83,7 @@ TEST(Shuffle, OutcomesFromTheStartSeed) {
       {"10x10 normal", 10, gsNormal, {}, 1, "", 310},
       {"3x3 twice", 3, gsNormal, {}, 2, "6 2 5 / 1 4 7 / 8 3 0", 1033},
       {"3x3 after sliding tile 8", 3, gsNormal, {7}, 1, "7 6 8 / 1 5 0 / 4 3 2", 538},
+      {"3x3 after sliding tile 8, twice", 3, gsNormal, {7}, 2, "8 1 5 / 0 3 6 / 2 7 4", 1058},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -103,7 +104,6 @@ TEST(Shuffle, OutcomesFromTheStartSeed) {
     EXPECT_EQ(DrawsBetween(StartSeed, RandomSeed), c.Draws);
     EXPECT_EQ(board.FMoves - movesBefore, 200 * c.Shuffles);
     EXPECT_EQ(notified, 200 * c.Shuffles);
-    EXPECT_TRUE(IsReachable(board.FCells, board.FGoal, c.N)) << board.Dump();
   }
   RandomSeed = StartSeed;
   TBoardModel board(3, 3);
@@ -117,15 +117,14 @@ public:
   using TBoardModel::TBoardModel;
   struct Step {
     std::int32_t From, Into;
-    bool Legal;
   };
   std::vector<Step> Steps;
 
 protected:
-  void SlideStarting(std::int32_t APos) override { Steps.push_back({APos, FBlank, CanSlide(APos)}); }
+  void SlideStarting(std::int32_t APos) override { Steps.push_back({APos, FBlank}); }
 };
 
-TEST(Shuffle, WalksNeverUndoWithinAPassAndEndSolvable) {
+TEST(Shuffle, WalksMakeEveryDrawnSlideAndNeverUndoWithinAPass) {
   for (std::uint32_t seed : {1u, 12345u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
     for (std::int32_t n = 3; n <= 10; ++n) {
       for (std::int32_t scheme = gsNormal; scheme <= gsSpiral; ++scheme) {
@@ -134,16 +133,16 @@ TEST(Shuffle, WalksNeverUndoWithinAPassAndEndSolvable) {
         board.FScheme = scheme;
         board.ResetToGoal();
         ShuffleBoard(board, 20);
+        // Each pass counts the slides it asked for; a refused one would leave
+        // the board short of 200.
+        ASSERT_EQ(board.FMoves, 200);
         ASSERT_EQ(board.Steps.size(), 200u);
-        for (std::size_t i = 0; i < board.Steps.size(); ++i) {
-          ASSERT_TRUE(board.Steps[i].Legal) << "slide " << i;
+        for (std::size_t i = 0; i + 1 < board.Steps.size(); ++i) {
           // Slide i+1 may not take back slide i in the same pass of 20.
-          if (i % 20 != 19 && i + 1 < board.Steps.size()) {
+          if (i % 20 != 19) {
             ASSERT_NE(board.Steps[i + 1].From, board.Steps[i].Into) << "seed " << seed << " N=" << n << " slide " << i;
           }
         }
-        ASSERT_TRUE(IsArrangement(board.FCells)) << board.Dump();
-        ASSERT_TRUE(IsReachable(board.FCells, board.FGoal, n)) << board.Dump();
       }
     }
   }
@@ -161,7 +160,9 @@ TEST(Shuffle, WalkLengthSetsTheSlidesPerPass) {
   TBoardModel board(3, 3);
   ShuffleBoard(board, 0);
   EXPECT_EQ(DrawsBetween(StartSeed, RandomSeed), 10);
-  EXPECT_LE(board.FMoves, 10);
+  // Draws 1 1 0 2 2 1 1 0 0 3: the fifth to seventh would leave the board.
+  EXPECT_EQ(board.FMoves, 7);
+  EXPECT_EQ(board.Dump(), "4 1 2 / 0 5 3 / 7 8 6");
 }
 
 TEST(Shuffle, LeavesSingleLineBoardsAlone) {

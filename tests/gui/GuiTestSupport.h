@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "tests/support/BoardOracles.h"
 #include "ui/SliderBoard.h"
 
 // Empty when every tile sits, at full size, on the cell that holds its number
