@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Runs the real game where no window system can be reached and checks that it
-says so in one line and exits with status 1, without aborting or dumping core.
+says so in one line and exits with status 1, without aborting or dumping core;
+and where one is reached after another failed, that it starts as Qt would.
 
 Usage: check_no_display.py GAME
 """
 import os
 import pathlib
 import resource
+import select
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 GAME = os.path.abspath(sys.argv[1])
@@ -76,6 +79,29 @@ class NoDisplay(unittest.TestCase):
                 self.assertIn(names, lines[0])
                 self.assertEqual(run.stdout, "")
                 self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith("core")], [])
+
+    def test_a_start_that_falls_back_passes_qts_messages_on(self):
+        # Wayland is tried first and fails; the game then runs offscreen. What
+        # Qt said about the failed attempt still reaches standard error.
+        full = {k: v for k, v in os.environ.items() if k not in CLEARED}
+        full.update(XDG_RUNTIME_DIR=str(self.runtime), QT_QPA_PLATFORM="wayland;offscreen",
+                    WAYLAND_DISPLAY="wayland-dead")
+        game = subprocess.Popen([GAME], env=full, cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        seen = b""
+        try:
+            deadline = time.monotonic() + 60
+            while b'platform plugin "wayland"' not in seen and time.monotonic() < deadline:
+                if game.poll() is not None:
+                    break
+                ready, _, _ = select.select([game.stderr], [], [], 0.5)
+                if ready:
+                    seen += os.read(game.stderr.fileno(), 4096)
+            self.assertIsNone(game.poll(), "the game ended:\n" + seen.decode(errors="replace"))
+        finally:
+            game.kill()
+            game.wait()
+        self.assertIn(b'Could not load the Qt platform plugin "wayland"', seen)
+        self.assertNotIn("não foi possível".encode(), seen)
 
 
 if __name__ == "__main__":

@@ -11,9 +11,15 @@ weston_pid=
 
 cleanup() {
   if [[ -n $weston_pid ]]; then
-    # weston runs in a process group of its own with its helper clients.
+    # weston runs in a process group of its own with its helper clients,
+    # which end on their own once it has gone; wait for them too.
     kill -TERM -- "-$weston_pid" 2>/dev/null
     wait "$weston_pid" 2>/dev/null
+    for _ in $(seq 50); do
+      kill -0 -- "-$weston_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$weston_pid" 2>/dev/null
   fi
   rm -rf "$runtime"
 }
@@ -21,7 +27,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so --use-pixman \
-  --socket="$socket" --idle-time=0 --log="$runtime/weston.log" </dev/null >"$runtime/weston.out" 2>&1 &
+  --no-config --socket="$socket" --idle-time=0 --log="$runtime/weston.log" </dev/null >"$runtime/weston.out" 2>&1 &
 weston_pid=$!
 
 for _ in $(seq 100); do
