@@ -1,7 +1,6 @@
 #include "ui/Startup.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QFile>
 #include <QIcon>
 #include <QRegularExpression>
@@ -19,7 +18,9 @@ namespace {
 
 QStringList GTriedPlatforms;
 QtMessageHandler GPrevious = nullptr;
-// The real standard error while the connection's output is held back, or -1.
+// While the connection's output is held back: the scratch file it goes to
+// and the real standard error; -1 otherwise.
+int GHeld = -1;
 int GStderr = -1;
 
 // The environment variable's value, or an empty string.
@@ -53,6 +54,39 @@ QString NoDisplayLine() {
   return QStringLiteral("VoQuintaveo: não foi possível abrir %1.").arg(places.join(QStringLiteral(" nem ")));
 }
 
+// Sends standard error to a scratch file until PutBackStderr. The window
+// system's own libraries write there directly, not through Qt's messages.
+void HoldStderr() {
+  std::fflush(stderr);
+  GHeld = memfd_create("VoQuintaveo-stderr", MFD_CLOEXEC);
+  GStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (GHeld < 0 || GStderr < 0 || dup2(GHeld, STDERR_FILENO) < 0) {
+    for (const int fd : {GHeld, GStderr})
+      if (fd >= 0)
+        close(fd);
+    GHeld = GStderr = -1;
+  }
+}
+
+// Puts standard error back, first passing on what was written meanwhile when
+// APassOn.
+void PutBackStderr(bool APassOn) {
+  if (GHeld < 0)
+    return;
+  std::fflush(stderr);
+  dup2(GStderr, STDERR_FILENO);
+  close(GStderr);
+  if (APassOn) {
+    QFile held;
+    QFile out;
+    if (held.open(GHeld, QIODevice::ReadOnly) && held.seek(0) &&
+        out.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+      out.write(held.readAll());
+  }
+  close(GHeld);
+  GHeld = GStderr = -1;
+}
+
 // Qt names each platform plugin that failed in its qt.qpa.plugin category,
 // then sends a fatal message when none was left: that one becomes the game's
 // line and the exit, in place of the abort.
@@ -63,56 +97,31 @@ void WatchMessage(QtMsgType AType, const QMessageLogContext& AContext, const QSt
     if (match.hasMatch())
       GTriedPlatforms << match.captured(1);
   }
-  if (AType != QtFatalMsg || GTriedPlatforms.isEmpty()) {
+  if (AType != QtFatalMsg) {
     GPrevious(AType, AContext, AText);
     return;
   }
-  const QByteArray line = (NoDisplayLine() + QLatin1Char('\n')).toLocal8Bit();
-  (void)!write(GStderr >= 0 ? GStderr : STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
+  if (GTriedPlatforms.isEmpty()) {
+    // Not about the window system: Qt's own report, after what led to it.
+    PutBackStderr(true);
+    GPrevious(AType, AContext, AText);
+    return;
+  }
+  PutBackStderr(false);
+  std::fputs(qPrintable(NoDisplayLine() + QLatin1Char('\n')), stderr);
+  std::fflush(stderr);
   // Mid-construction: nothing here is safe to destroy.
   std::_Exit(1);
-}
-
-// Sends standard error to a scratch file until ReleaseStderr. The window
-// system's own libraries write there directly, not through Qt's messages.
-int HoldStderr() {
-  std::fflush(stderr);
-  const int held = memfd_create("VoQuintaveo-stderr", MFD_CLOEXEC);
-  GStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (held < 0 || GStderr < 0 || dup2(held, STDERR_FILENO) < 0) {
-    if (held >= 0)
-      close(held);
-    if (GStderr >= 0)
-      close(GStderr);
-    GStderr = -1;
-    return -1;
-  }
-  return held;
-}
-
-// Puts standard error back and passes on what was written meanwhile.
-void ReleaseStderr(int AHeld) {
-  if (AHeld < 0)
-    return;
-  std::fflush(stderr);
-  dup2(GStderr, STDERR_FILENO);
-  close(GStderr);
-  GStderr = -1;
-  QFile held;
-  QFile out;
-  if (held.open(AHeld, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && held.seek(0) &&
-      out.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
-    out.write(held.readAll());
 }
 
 } // namespace
 
 std::unique_ptr<QApplication> OpenApplication(int& AArgc, char** AArgv) {
-  const int held = HoldStderr();
+  HoldStderr();
   GPrevious = qInstallMessageHandler(WatchMessage);
   auto app = std::make_unique<QApplication>(AArgc, AArgv);
   qInstallMessageHandler(GPrevious);
-  ReleaseStderr(held);
+  PutBackStderr(true);
   GTriedPlatforms.clear();
   return app;
 }
