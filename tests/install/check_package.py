@@ -31,6 +31,7 @@ class Package(unittest.TestCase):
         cls.after = tree_state()
         if build.returncode:
             raise RuntimeError("build-deb.sh failed:\n" + build.stdout[-6000:] + build.stderr[-6000:])
+        cls.log = build.stdout.splitlines()
         arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                               check=True).stdout.strip()
         cls.deb = OUT / f"velzor-quintaveo_{VERSION}_{arch}.deb"
@@ -69,6 +70,21 @@ class Package(unittest.TestCase):
                                  text=True, check=True).stdout
         self.assertNotIn("RPATH", dynamic)
         self.assertNotIn("RUNPATH", dynamic)
+
+    def test_game_is_built_with_debians_flags_alone(self):
+        # dh builds verbosely: every compiler call is in the log.
+        compiles = [line for line in self.log if "/usr/bin/c++" in line and ".cpp.o -c " in line]
+        links = [line for line in self.log if "/usr/bin/c++" in line and " -o VoQuintaveo " in line]
+        self.assertTrue(compiles, "no compiler calls in the build log")
+        self.assertEqual(len(links), 1, links)
+        for line in compiles:
+            with self.subTest(line=line.split()[-1]):
+                for flag in ("-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2"):
+                    self.assertIn(f" {flag} ", line)
+                self.assertNotIn("-fsanitize", line)
+        for flag in ("-Wl,-z,relro", "-Wl,-z,now"):
+            self.assertIn(flag, links[0])
+        self.assertNotIn("-fsanitize", links[0])
 
     def test_source_tree_is_left_as_it_was(self):
         self.assertEqual(self.after, self.before)
