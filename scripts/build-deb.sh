@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package with Debian's own tools (dpkg-buildpackage, dh),
-# from a copy of the source tree with packaging/debian/ as its debian/, so the
-# tree itself is never written to. Leaves the .deb in OUTDIR.
+# Sets up what is missing and builds the Debian package with Debian's own
+# tools (dpkg-buildpackage, dh) from a copy of the source tree with
+# packaging/debian/ as its debian/, so the tree itself is never written to.
+# Leaves the .deb in OUTDIR.
 # Usage: scripts/build-deb.sh [OUTDIR]      (default: build-deb/ at the root)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$(realpath -m "${1:-$root/build-deb}")
+"$root/scripts/deps.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quintaveo-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
