@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file python3
+  debhelper lintian git    # the Debian package: built with dh from git's file list, then checked
+  weston qt6-wayland dbus-daemon # the Wayland test: headless compositor, Qt's client plugin, private bus
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ui/FlatControls.h"
+#include "ui/Startup.h"
 #include "ui/Unit3.h"
 #include "ui/UrlControls.h"
 #include "ui/uQuintaveo.h"
@@ -108,10 +109,9 @@ void AboutBoxTest::cleanupTestCase() {
 }
 
 void AboutBoxTest::init() {
-  // Wired as at start-up: the box is the main window's child, made right after it.
-  FForm = std::make_unique<TForm1>();
-  FBox = new TVo(FForm.get());
-  FForm->SetAboutBox(FBox);
+  TQuintaveoWindows windows = StartQuintaveo();
+  FForm = std::move(windows.Form1);
+  FBox = windows.Vo;
   FForm->show();
   QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
   FForm->activateWindow();

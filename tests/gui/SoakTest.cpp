@@ -40,6 +40,7 @@
 #include "GuiTestSupport.h"
 #include "core/Random.h"
 #include "ui/FlatControls.h"
+#include "ui/Startup.h"
 #include "ui/Unit3.h"
 #include "ui/UrlControls.h"
 #include "ui/uQuintaveo.h"
@@ -140,11 +141,10 @@ private:
   void OpenWindow() {
     FForm.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FForm = std::make_unique<TForm1>();
-    // As at start-up: the box belongs to the window and lives as long as it.
-    FAbout = new TVo(FForm.get());
+    TQuintaveoWindows windows = StartQuintaveo();
+    FForm = std::move(windows.Form1);
+    FAbout = windows.Vo;
     FAbout->installEventFilter(this);
-    FForm->SetAboutBox(FAbout);
     // A fresh window: 3 x 3, nothing picked, first scheme, label "0".
     FSize = 3;
     FPicked = -1;

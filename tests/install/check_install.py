@@ -2,10 +2,10 @@
 """Installs the build into a scratch prefix and checks that a desktop gets
 everything it needs to list, show and start the game.
 
-Usage: check_install.py CMAKE BUILD_DIR SCRATCH_DIR BINDIR DATADIR [APPSTREAMCLI]
+Usage: check_install.py CMAKE BUILD_DIR SCRATCH_DIR GAMESDIR DATADIR MANDIR VERSION [APPSTREAMCLI]
 
-BINDIR and DATADIR are the project's install directories relative to the
-prefix (GNUInstallDirs' CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_DATADIR).
+GAMESDIR, DATADIR and MANDIR are the project's install directories relative
+to the prefix; VERSION is the project's version.
 """
 import configparser
 import os
@@ -17,18 +17,19 @@ import sys
 import unittest
 import xml.etree.ElementTree as ET
 
-CMAKE, BUILD, SCRATCH, BINDIR, DATADIR = sys.argv[1:6]
-APPSTREAMCLI = sys.argv[6] if len(sys.argv) > 6 else None
+CMAKE, BUILD, SCRATCH, GAMESDIR, DATADIR, MANDIR, VERSION = sys.argv[1:8]
+APPSTREAMCLI = sys.argv[8] if len(sys.argv) > 8 else None
 del sys.argv[1:]
 PREFIX = pathlib.Path(SCRATCH) / "prefix"
 
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 EXPECTED = (
-    [f"{BINDIR}/VoQuintaveo",
+    [f"{GAMESDIR}/VoQuintaveo",
      f"{DATADIR}/applications/velzor-quintaveo.desktop",
      f"{DATADIR}/metainfo/example.velzor.quintaveo.metainfo.xml",
      f"{DATADIR}/icons/hicolor/scalable/apps/velzor-quintaveo.svg",
-     f"{DATADIR}/doc/velzor-quintaveo/copyright"]
+     f"{DATADIR}/doc/velzor-quintaveo/copyright",
+     f"{MANDIR}/man6/VoQuintaveo.6"]
     + [f"{DATADIR}/icons/hicolor/{n}x{n}/apps/velzor-quintaveo.png" for n in ICON_SIZES])
 
 
@@ -60,7 +61,7 @@ class Installed(unittest.TestCase):
         self.assertEqual(self.files, sorted(EXPECTED))
 
     def test_executable_is_a_runnable_program(self):
-        exe = PREFIX / BINDIR / "VoQuintaveo"
+        exe = PREFIX / GAMESDIR / "VoQuintaveo"
         self.assertTrue(os.access(exe, os.X_OK), "not executable")
         self.assertEqual(exe.read_bytes()[:4], b"\x7fELF")
 
@@ -78,7 +79,7 @@ class Installed(unittest.TestCase):
     def test_desktop_entry_points_at_installed_files(self):
         self.assertEqual(self.entry["Type"], "Application")
         self.assertEqual(self.entry["Name"], "Velzor Quintaveo")
-        self.assertTrue((PREFIX / BINDIR / self.entry["Exec"].split()[0]).is_file(),
+        self.assertTrue((PREFIX / GAMESDIR / self.entry["Exec"].split()[0]).is_file(),
                         "Exec names a program that is not installed")
         icon = self.entry["Icon"]
         self.assertNotIn("/", icon, "a themed icon name, not a path")
@@ -91,10 +92,10 @@ class Installed(unittest.TestCase):
         self.assertEqual(f"{cid}.metainfo.xml", "example.velzor.quintaveo.metainfo.xml")
         self.assertEqual(self.meta.findtext("launchable[@type='desktop-id']"), "velzor-quintaveo.desktop")
         self.assertEqual(self.meta.findtext("name"), self.entry["Name"])
-        self.assertTrue((PREFIX / BINDIR / self.meta.findtext("provides/binary")).is_file())
+        self.assertTrue((PREFIX / GAMESDIR / self.meta.findtext("provides/binary")).is_file())
         self.assertEqual(self.meta.find("content_rating").get("type"), "oars-1.1")
         release = self.meta.find("releases/release")
-        self.assertEqual((release.get("version"), release.get("date")), ("1.0.0", "2026-12-13"))
+        self.assertEqual((release.get("version"), release.get("date")), (VERSION, "2026-12-13"))
         for url in self.meta.iter("url"):
             self.assertTrue(url.text.startswith("https://velzor.example/"), url.text)
 

@@ -1,0 +1,139 @@
+#include "ui/Startup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "ui/Unit3.h"
+#include "ui/uQuintaveo.h"
+
+namespace {
+
+QStringList GTriedPlatforms;
+QtMessageHandler GPrevious = nullptr;
+// While the connection's output is held back: the scratch file it goes to
+// and the real standard error; -1 otherwise.
+int GHeld = -1;
+int GStderr = -1;
+
+// The environment variable's value, or an empty string.
+QString Env(const char* AName) {
+  return QString::fromLocal8Bit(qgetenv(AName));
+}
+
+// What the platform plugin APlatform would have connected to, for the player.
+QString DisplayOf(const QString& APlatform) {
+  if (APlatform == QLatin1String("xcb")) {
+    const QString display = Env("DISPLAY");
+    return display.isEmpty() ? QStringLiteral("um ecrã X (DISPLAY não está definido)")
+                             : QStringLiteral("o ecrã X \"%1\"").arg(display);
+  }
+  if (APlatform.startsWith(QLatin1String("wayland"))) {
+    const QString socket = Env("WAYLAND_DISPLAY");
+    // libwayland's own default when nothing names the socket.
+    return QStringLiteral("o ecrã Wayland \"%1\"").arg(socket.isEmpty() ? QStringLiteral("wayland-0") : socket);
+  }
+  return QStringLiteral("a plataforma gráfica \"%1\"").arg(APlatform);
+}
+
+// The one line said when no window system could be reached.
+QString NoDisplayLine() {
+  QStringList places;
+  for (const QString& platform : GTriedPlatforms) {
+    const QString place = DisplayOf(platform);
+    if (!places.contains(place))
+      places << place;
+  }
+  return QStringLiteral("VoQuintaveo: não foi possível abrir %1.").arg(places.join(QStringLiteral(" nem ")));
+}
+
+// Sends standard error to a scratch file until PutBackStderr. The window
+// system's own libraries write there directly, not through Qt's messages.
+void HoldStderr() {
+  std::fflush(stderr);
+  GHeld = memfd_create("VoQuintaveo-stderr", MFD_CLOEXEC);
+  GStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (GHeld < 0 || GStderr < 0 || dup2(GHeld, STDERR_FILENO) < 0) {
+    for (const int fd : {GHeld, GStderr})
+      if (fd >= 0)
+        close(fd);
+    GHeld = GStderr = -1;
+  }
+}
+
+// Puts standard error back, first passing on what was written meanwhile when
+// APassOn.
+void PutBackStderr(bool APassOn) {
+  if (GHeld < 0)
+    return;
+  std::fflush(stderr);
+  dup2(GStderr, STDERR_FILENO);
+  close(GStderr);
+  if (APassOn) {
+    QFile held;
+    QFile out;
+    if (held.open(GHeld, QIODevice::ReadOnly) && held.seek(0) &&
+        out.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+      out.write(held.readAll());
+  }
+  close(GHeld);
+  GHeld = GStderr = -1;
+}
+
+// Qt names each platform plugin that failed in its qt.qpa.plugin category,
+// then sends a fatal message when none was left: that one becomes the game's
+// line and the exit, in place of the abort.
+void WatchMessage(QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
+  if (AContext.category && qstrcmp(AContext.category, "qt.qpa.plugin") == 0) {
+    static const QRegularExpression quoted(QStringLiteral("platform plugin \"([^\"]+)\""));
+    const QRegularExpressionMatch match = quoted.match(AText);
+    if (match.hasMatch())
+      GTriedPlatforms << match.captured(1);
+  }
+  if (AType != QtFatalMsg) {
+    GPrevious(AType, AContext, AText);
+    return;
+  }
+  if (GTriedPlatforms.isEmpty()) {
+    // Not about the window system: Qt's own report, after what led to it.
+    PutBackStderr(true);
+    GPrevious(AType, AContext, AText);
+    return;
+  }
+  PutBackStderr(false);
+  std::fputs(qPrintable(NoDisplayLine() + QLatin1Char('\n')), stderr);
+  std::fflush(stderr);
+  // Mid-construction: nothing here is safe to destroy.
+  std::_Exit(1);
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> OpenApplication(int& AArgc, char** AArgv) {
+  HoldStderr();
+  GPrevious = qInstallMessageHandler(WatchMessage);
+  auto app = std::make_unique<QApplication>(AArgc, AArgv);
+  qInstallMessageHandler(GPrevious);
+  PutBackStderr(true);
+  GTriedPlatforms.clear();
+  return app;
+}
+
+TQuintaveoWindows StartQuintaveo() {
+  QApplication::setApplicationName(QStringLiteral("Velzor Quintaveo"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
+  QApplication::setDesktopFileName(QStringLiteral("velzor-quintaveo"));
+  TQuintaveoWindows windows;
+  windows.Form1 = std::make_unique<TForm1>();
+  windows.Vo = new TVo(windows.Form1.get());
+  windows.Form1->SetAboutBox(windows.Vo);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quintaveo.png")));
+  return windows;
+}

@@ -1,0 +1,26 @@
+// Start-up of the game, shared by the program, its tests and its benchmarks.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+class TForm1;
+class TVo;
+
+// The application object, connected to the window system. When no window
+// system can be reached, writes one line naming what could not be opened and
+// ends the process with status 1 instead of Qt's abort. What the connection
+// writes to standard error is held back until it succeeded, then passed on.
+// Requires: no QCoreApplication yet; AArgc outlives the returned object.
+std::unique_ptr<QApplication> OpenApplication(int& AArgc, char** AArgv);
+
+// The game's windows as start-up leaves them: the main window, not yet shown,
+// and the hidden about box, which is the main window's child and dies with it.
+struct TQuintaveoWindows {
+  std::unique_ptr<TForm1> Form1;
+  TVo* Vo = nullptr;
+};
+
+// Names the application, gives it its icon and builds its windows.
+// Requires: a QApplication.
+TQuintaveoWindows StartQuintaveo();
