@@ -48,6 +48,8 @@ protected:
 // An editable drop-down whose Change fires once per change of the selected
 // item (by pick, arrow key, or Enter on an item's exact text) and once per edit
 // of the typed text. Typing leaves no item selected: ItemIndex() is then -1.
+// Text set from outside the box (setEditText, the line editor, assistive
+// technology) is an edit like typing.
 class TFlatComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -63,8 +65,19 @@ private:
   void IndexChanged(int AIndex);
   void Activated(int AIndex);
   void TextEdited();
+  void TextChanged();
+  void SettleEdit();
   void ReturnPressed();
   int FItemIndex = -1;
+  // Qt's current index as last reported; another one means Qt is switching
+  // items and reports it right after the text.
+  int FReportedIndex = -1;
+  // Set while the box writes its own text.
+  bool FOwnText = false;
+  // Set between a typed edit's report and its text change.
+  bool FTyped = false;
+  // A text write from outside waits for the event loop to count as an edit.
+  bool FEditPending = false;
 };
 
 // A column of exclusive radio items with no caption. Click fires when an item

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ui/AboutInfo.h"
+#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/UrlControls.h"
 #include "ui/ui_Unit3.h"
@@ -39,6 +40,7 @@ void ResizeOnCentreLine(QWidget* AControl, QSize ASize) {
 
 TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   LoadQuintaveoResources();
+  InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
   URLImage1 = ui->URLImage1;
@@ -74,6 +76,7 @@ TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize());
 
   connect(fsBitBtn1, &QAbstractButton::clicked, this, &TVo::fsBitBtn1Click);
+  DescribeAboutBox(this);
 }
 
 TVo::~TVo() = default;
