@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file python3
+  xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi # the game read and played over a real accessibility bus
 )
 
 missing=()
