@@ -2,6 +2,7 @@
 descriptions say after tiles are pressed through their accessible action.
 Run by a11y_bus_test.sh, which starts the buses, the X server and the game."""
 
+import re
 import sys
 import time
 
@@ -142,6 +143,16 @@ def main():
         "board after pressing 8 again", lambda: board.description, "Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."
     )
     check("tile 1 throughout", tiles["1"].description, "linha 1, coluna 1")
+
+    # A shuffle of 200 slides is told once, at its end, with the count reset.
+    shuffle = find(window, pyatspi.ROLE_PUSH_BUTTON, "Baralhar")
+    events.clear()
+    press(shuffle)
+    shuffled = re.compile(r"Movimentos: 0\. Vazio: linha [123], coluna [123]\.$")
+    wait_until("board after the shuffle", lambda: bool(shuffled.match(board.description)), True)
+    pump(0.5)
+    check("description events for the board in a shuffle", events.count("Tabuleiro"), 1)
+    check("tiles told more than once in a shuffle", [t for t in set(events) if events.count(t) > 1], [])
 
     sair = find(window, pyatspi.ROLE_PUSH_BUTTON, "Sair")
     if sair is None:
