@@ -128,8 +128,7 @@ void TBoardDescriber::Request() {
 void TBoardDescriber::Refresh() {
   for (std::int32_t p = 0; p < FBoard->CellCount(); ++p) {
     const int tile = FBoard->FCells[static_cast<std::size_t>(p)];
-    if (tile > 0 && static_cast<std::size_t>(tile) < FBoard->FTiles.size() &&
-        FBoard->FTiles[static_cast<std::size_t>(tile)])
+    if (tile > 0)
       SetDescription(FBoard->Tile(tile), TileDescription(*FBoard, p));
   }
   SetDescription(FBoard, BoardDescription(*FBoard));
