@@ -51,8 +51,8 @@ bool IsClass(const QString& AClass, const QMetaObject& AMeta) {
   return AClass == QLatin1String(AMeta.className());
 }
 
-// Called for every class of an object's ancestry, most derived first, after
-// Qt's own factory has passed on the same name.
+// Called for each class of an object's ancestry, most derived first; Qt's own
+// factory knows none of these names.
 QAccessibleInterface* GameWidgetFactory(const QString& AClass, QObject* AObject) {
   if (!AObject || !AObject->isWidgetType())
     return nullptr;
