@@ -10,7 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file python3
   debhelper lintian git    # the Debian package: built with dh from git's file list, then checked
-  weston qt6-wayland dbus-daemon # the Wayland test: headless compositor, Qt's client plugin, private bus
+  weston qt6-wayland # the Wayland test: headless compositor, Qt's client plugin
+  xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi # private buses; the game read and played over a real accessibility bus
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <utility>
 
 namespace {
 
@@ -97,6 +98,7 @@ TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
   connect(this, &QComboBox::currentIndexChanged, this, &TFlatComboBox::IndexChanged);
   connect(this, &QComboBox::activated, this, &TFlatComboBox::Activated);
   connect(lineEdit(), &QLineEdit::textEdited, this, &TFlatComboBox::TextEdited);
+  connect(lineEdit(), &QLineEdit::textChanged, this, &TFlatComboBox::TextChanged);
   // Qt selects the item matching the typed text whenever the editor loses the
   // focus, which would rebuild the board just because the player clicked
   // elsewhere. Only a pick, an arrow key or Enter selects here.
@@ -162,14 +164,19 @@ void TFlatComboBox::ReturnPressed() {
 
 void TFlatComboBox::ShowUnselected(const QString& AText) {
   const QSignalBlocker quiet(this);
+  FOwnText = true;
   setCurrentIndex(-1);
   setEditText(AText);
+  FOwnText = false;
   FItemIndex = -1;
+  FReportedIndex = -1;
 }
 
 void TFlatComboBox::IndexChanged(int AIndex) {
+  FReportedIndex = AIndex;
   if (AIndex < 0)
     return;
+  FEditPending = false;
   FItemIndex = AIndex;
   emit Change();
 }
@@ -177,14 +184,43 @@ void TFlatComboBox::IndexChanged(int AIndex) {
 void TFlatComboBox::Activated(int AIndex) {
   // Picking the item Qt still holds as current after the player typed over it
   // is a change here, since typing left no item selected.
-  if (AIndex < 0 || AIndex == FItemIndex)
+  if (AIndex < 0)
+    return;
+  FEditPending = false; // the text Qt just wrote is the pick's
+  if (AIndex == FItemIndex)
     return;
   FItemIndex = AIndex;
+  FOwnText = true;
   setEditText(itemText(AIndex));
+  FOwnText = false;
   emit Change();
 }
 
 void TFlatComboBox::TextEdited() {
+  // Typed, pasted or deleted: reported before the text change itself.
+  FTyped = true;
+  FEditPending = false;
+  FItemIndex = -1;
+  emit Change();
+}
+
+void TFlatComboBox::TextChanged() {
+  // A typed edit has fired already; the box's own writes fire by themselves or
+  // not at all; a new item's text is followed by its own Change.
+  if (std::exchange(FTyped, false) || FOwnText || currentIndex() != FReportedIndex)
+    return;
+  // Qt also rewrites the text of the item it still holds just before it
+  // reports that item picked again, so a write counts as an edit only if no
+  // pick has claimed it by the time control is back in the event loop.
+  if (FEditPending)
+    return;
+  FEditPending = true;
+  QMetaObject::invokeMethod(this, &TFlatComboBox::SettleEdit, Qt::QueuedConnection);
+}
+
+void TFlatComboBox::SettleEdit() {
+  if (!std::exchange(FEditPending, false))
+    return;
   FItemIndex = -1;
   emit Change();
 }

@@ -60,7 +60,8 @@ protected:
 // item (by pick, arrow key with the list open or closed, or Enter on an item's
 // exact text) and once per edit of the typed text. Typing leaves no item
 // selected: ItemIndex() is then -1. The wheel acts only while the box has the
-// focus, and Alt with a key never types.
+// focus, and Alt with a key never types. Text set from outside the box
+// (setEditText, the line editor, assistive technology) is an edit like typing.
 class TFlatComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -81,8 +82,19 @@ private:
   void IndexChanged(int AIndex);
   void Activated(int AIndex);
   void TextEdited();
+  void TextChanged();
+  void SettleEdit();
   void ReturnPressed();
   int FItemIndex = -1;
+  // Qt's current index as last reported; another one means Qt is switching
+  // items and reports it right after the text.
+  int FReportedIndex = -1;
+  // Set while the box writes its own text.
+  bool FOwnText = false;
+  // Set between a typed edit's report and its text change.
+  bool FTyped = false;
+  // A text write from outside waits for the event loop to count as an edit.
+  bool FEditPending = false;
 };
 
 // A column of exclusive radio items with no caption. Click fires when an item

@@ -9,6 +9,8 @@
 
 #include "core/BoardModel.h"
 
+class TBoardDescriber;
+
 // A numbered tile: a raised panel that reports a left-button click (press and
 // release inside it) and never takes the keyboard focus. Exposed to assistive
 // technology as a button named by its number.
@@ -81,6 +83,8 @@ private:
   // Set while a click is being handled; clicks arriving meanwhile (from the
   // animation's event processing) are dropped.
   bool FBusy = false;
+  // What the board tells assistive technology; asked to refresh on every change.
+  TBoardDescriber* FDescriber = nullptr;
   QPoint FTarget;
   QColor FColor;
 };

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "ui/AboutInfo.h"
+#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/UrlControls.h"
 #include "ui/ui_Unit3.h"
@@ -27,6 +28,7 @@ QPixmap LogoPicture() {
 } // namespace
 
 TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
+  InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
   URLImage1 = ui->URLImage1;
@@ -58,6 +60,7 @@ TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
 
   connect(fsBitBtn1, &QAbstractButton::clicked, this, &TVo::fsBitBtn1Click);
+  DescribeAboutBox(this);
 }
 
 TVo::~TVo() = default;

@@ -25,7 +25,12 @@ void TUrlControl::mouseReleaseEvent(QMouseEvent* AEvent) {
   const bool click = FArmed && rect().contains(AEvent->position().toPoint());
   FArmed = false;
   AEvent->accept();
-  if (click && !FAddress.isEmpty())
+  if (click)
+    Open();
+}
+
+void TUrlControl::Open() {
+  if (!FAddress.isEmpty())
     QDesktopServices::openUrl(QUrl(FAddress));
 }
 

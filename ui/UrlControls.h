@@ -16,6 +16,9 @@ public:
   explicit TUrlControl(QWidget* AParent = nullptr);
   QString Address() const { return FAddress; }
   void SetAddress(const QString& AAddress) { FAddress = AAddress; }
+  // Hands the address, if any, to the desktop's default opener: what a click
+  // does, also reached through the accessible Press action.
+  void Open();
 
 protected:
   void mousePressEvent(QMouseEvent* AEvent) override;

@@ -12,11 +12,13 @@
 
 #include "core/Random.h"
 #include "core/Shuffle.h"
+#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
 #include "ui/ui_uQuintaveo.h"
 
 TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TForm1>()) {
+  InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
   Panel1 = ui->Panel1;
@@ -64,6 +66,7 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
                      static_cast<QWidget*>(Esquema)})
     w->installEventFilter(this);
 
+  DescribeMainWindow(this);
   FormCreate();
   Nivel->setFocus(Qt::OtherFocusReason);
 }

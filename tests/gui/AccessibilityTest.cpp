@@ -1,0 +1,474 @@
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <map>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "ui/AboutInfo.h"
+#include "ui/Accessibility.h"
+#include "ui/FlatControls.h"
+#include "ui/Unit3.h"
+#include "ui/UrlControls.h"
+#include "ui/uQuintaveo.h"
+
+namespace {
+
+// Stands in for the desktop's opener: records every address handed to it.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> Opened;
+
+public slots:
+  void Open(const QUrl& AUrl) { Opened << AUrl; }
+};
+
+QAccessibleInterface* Iface(QObject* AObject) {
+  return QAccessible::queryAccessibleInterface(AObject);
+}
+
+QString Description(QObject* AObject) {
+  return Iface(AObject)->text(QAccessible::Description);
+}
+
+QString BlankAt(const TSliderBoard& ABoard) {
+  return QStringLiteral("Vazio: linha %1, coluna %2.")
+      .arg(ABoard.FBlank / ABoard.FCols + 1)
+      .arg(ABoard.FBlank % ABoard.FCols + 1);
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void windowsAndControlsHaveRolesNamesAndDescriptions_data();
+  void windowsAndControlsHaveRolesNamesAndDescriptions();
+  void schemeGroupHoldsItsRadioItems();
+  void boardHoldsOnlyItsTiles();
+  void countIsLabelledByItsCaption();
+  void tilesTellTheirCellAndWhetherTheyMove_data();
+  void tilesTellTheirCellAndWhetherTheyMove();
+  void boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds();
+  void shuffleIsToldOnceAtItsEnd();
+  void pressActionSlidesLikeAClickThroughTheGuard();
+  void linkActionsOpenTheirAddressesLikeAClick_data();
+  void linkActionsOpenTheirAddressesLikeAClick();
+  void sizeTextSetFromOutsideRebuildsOnce_data();
+  void sizeTextSetFromOutsideRebuildsOnce();
+  void existingSizePathsStillFireOnce();
+  void focusRingShowsWhileFocusedAndMovesNothing_data();
+  void focusRingShowsWhileFocusedAndMovesNothing();
+
+private:
+  TSliderBoard* Board() const { return FForm->FBoard; }
+  QObject* Named(const QString& AName) const;
+  // Presses AWidget's accessible Press action and waits for what it set off.
+  void Press(QWidget* AWidget);
+  void PickSize(int AIndex);
+
+  UrlCatcher FCatcher;
+  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<TVo> FBox;
+  std::unique_ptr<QDialog> FStub;
+};
+
+void AccessibilityTest::initTestCase() {
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &FCatcher, "Open");
+  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &FCatcher, "Open");
+}
+
+void AccessibilityTest::cleanupTestCase() {
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+}
+
+void AccessibilityTest::init() {
+  FForm = std::make_unique<TForm1>();
+  FBox = std::make_unique<TVo>();
+  FStub = std::make_unique<QDialog>();
+  FForm->SetAboutBox(FStub.get());
+  FForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  FForm->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QCoreApplication::processEvents();
+  FCatcher.Opened.clear();
+}
+
+void AccessibilityTest::cleanup() {
+  FForm.reset();
+  FBox.reset();
+  FStub.reset();
+}
+
+QObject* AccessibilityTest::Named(const QString& AName) const {
+  if (AName == FForm->objectName())
+    return FForm.get();
+  if (AName == FBox->objectName())
+    return FBox.get();
+  if (QObject* found = FForm->findChild<QObject*>(AName))
+    return found;
+  return FBox->findChild<QObject*>(AName);
+}
+
+void AccessibilityTest::Press(QWidget* AWidget) {
+  QAccessibleActionInterface* actions = Iface(AWidget)->actionInterface();
+  QVERIFY(actions);
+  QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+           qPrintable(actions->actionNames().join(',')));
+  actions->doAction(QAccessibleActionInterface::pressAction());
+}
+
+void AccessibilityTest::PickSize(int AIndex) {
+  FForm->Nivel->showPopup();
+  QAbstractItemView* view = FForm->Nivel->view();
+  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+  const QRect item = view->visualRect(view->model()->index(AIndex, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+  QTRY_VERIFY(!view->window()->isVisible());
+}
+
+void AccessibilityTest::windowsAndControlsHaveRolesNamesAndDescriptions_data() {
+  QTest::addColumn<QString>("object");
+  QTest::addColumn<int>("role");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("description");
+  const QString none;
+  QTest::newRow("main window") << "Form1" << int(QAccessible::Window) << "Velzor Quintaveo" << none;
+  QTest::newRow("about box") << "Vo" << int(QAccessible::Dialog) << "Velzor Quintaveo" << none;
+  QTest::newRow("scheme group") << "Esquema" << int(QAccessible::Grouping) << "Esquema" << none;
+  QTest::newRow("board") << "FBoard" << int(QAccessible::Grouping) << "Tabuleiro"
+                         << "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido.";
+  QTest::newRow("size box") << "Nivel" << int(QAccessible::ComboBox) << "3 x 3"
+                            << "Tamanho do tabuleiro";
+  QTest::newRow("about button") << "fsBitBtn1" << int(QAccessible::Button) << "Velzor"
+                                << "Sobre o jogo";
+  QTest::newRow("tile") << "Tile6" << int(QAccessible::Button) << "6"
+                        << "linha 2, coluna 3, pode mover";
+  QTest::newRow("logo link") << "URLImage1" << int(QAccessible::Link) << QStringLiteral("Velzor \u2014 p\u00E1gina web")
+                             << none;
+  QTest::newRow("mail link") << "URLLabel1" << int(QAccessible::Link) << MakerMailAddress << none;
+}
+
+void AccessibilityTest::windowsAndControlsHaveRolesNamesAndDescriptions() {
+  QFETCH(QString, object);
+  QFETCH(int, role);
+  QFETCH(QString, name);
+  QFETCH(QString, description);
+  QObject* target = Named(object);
+  QVERIFY2(target, qPrintable(object));
+  QAccessibleInterface* iface = Iface(target);
+  QVERIFY(iface && iface->isValid());
+  QCOMPARE(int(iface->role()), role);
+  QCOMPARE(iface->text(QAccessible::Name), name);
+  QCOMPARE(iface->text(QAccessible::Description), description);
+}
+
+void AccessibilityTest::schemeGroupHoldsItsRadioItems() {
+  QAccessibleInterface* group = Iface(FForm->Esquema);
+  QCOMPARE(group->childCount(), 3);
+  const QStringList names{"Normal", "Zig Zag", "Espiral"};
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(group->child(i)->role(), QAccessible::RadioButton);
+    QCOMPARE(group->child(i)->text(QAccessible::Name), names[i]);
+    QCOMPARE(group->child(i)->parent()->object(), FForm->Esquema);
+  }
+  QVERIFY(group->child(0)->state().checked);
+}
+
+void AccessibilityTest::boardHoldsOnlyItsTiles() {
+  // The focus ring lies over the tiles but is no object of its own to a listener.
+  QAccessibleInterface* board = Iface(Board());
+  QCOMPARE(board->childCount(), 8);
+  for (int i = 0; i < board->childCount(); ++i)
+    QVERIFY(qobject_cast<TTilePanel*>(board->child(i)->object()));
+  // Tiles still never take the focus; nor do the links in the about box.
+  QVERIFY(!board->child(0)->state().focusable);
+  QVERIFY(!Iface(FBox->URLImage1)->state().focusable);
+  QVERIFY(!Iface(FBox->URLLabel1)->state().focusable);
+  QVERIFY(Iface(FBox->fsBitBtn1)->state().focusable);
+}
+
+void AccessibilityTest::countIsLabelledByItsCaption() {
+  const auto labels = Iface(FForm->Movimentos)->relations(QAccessible::Label);
+  QCOMPARE(labels.size(), 1);
+  QCOMPARE(labels[0].first->object(), FForm->fsLabel1);
+  const auto labelled = Iface(FForm->fsLabel1)->relations(QAccessible::Labelled);
+  QCOMPARE(labelled.size(), 1);
+  QCOMPARE(labelled[0].first->object(), FForm->Movimentos);
+}
+
+void AccessibilityTest::tilesTellTheirCellAndWhetherTheyMove_data() {
+  // Before and after tile 8 slides right into the corner.
+  QTest::addColumn<int>("tile");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QString>("after");
+  QTest::newRow("1 stays put, far away") << 1 << "linha 1, coluna 1"
+                                         << "linha 1, coluna 1";
+  QTest::newRow("4 stays put, far away") << 4 << "linha 2, coluna 1"
+                                         << "linha 2, coluna 1";
+  QTest::newRow("5 comes next to the gap") << 5 << "linha 2, coluna 2"
+                                           << "linha 2, coluna 2, pode mover";
+  QTest::newRow("6 leaves the gap") << 6 << "linha 2, coluna 3, pode mover"
+                                    << "linha 2, coluna 3";
+  QTest::newRow("7 comes next to the gap") << 7 << "linha 3, coluna 1"
+                                           << "linha 3, coluna 1, pode mover";
+  QTest::newRow("8 moves and can move back") << 8 << "linha 3, coluna 2, pode mover"
+                                             << "linha 3, coluna 3, pode mover";
+}
+
+void AccessibilityTest::tilesTellTheirCellAndWhetherTheyMove() {
+  QFETCH(int, tile);
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  QCOMPARE(Description(Board()->Tile(tile)), before);
+  QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
+  QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
+  QCOMPARE(finished.count(), 1);
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 1. Vazio: linha 3, coluna 2."));
+  QCOMPARE(Description(Board()->Tile(tile)), after);
+}
+
+void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds() {
+  QTest::mouseClick(Board()->Tile(6), Qt::LeftButton);
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 1. Vazio: linha 2, coluna 3."));
+  QCOMPARE(Description(Board()->Tile(6)), QStringLiteral("linha 3, coluna 3, pode mover"));
+  // Back at the goal by a slide.
+  QTest::mouseClick(Board()->Tile(6), Qt::LeftButton);
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."));
+  // A new scheme: its goal at once, the count kept; the spiral ends in the middle.
+  QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 2, coluna 2. Resolvido."));
+  QCOMPARE(Description(Board()->Tile(8)), QStringLiteral("linha 2, coluna 1, pode mover"));
+  QCOMPARE(Description(Board()->Tile(1)), QStringLiteral("linha 1, coluna 1"));
+  // A shuffle: the count back at 0, the gap wherever the walk left it.
+  QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
+  QVERIFY(!Board()->IsSolved());
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. ") + BlankAt(*Board()));
+  for (std::int32_t p = 0; p < Board()->CellCount(); ++p) {
+    if (p == Board()->FBlank)
+      continue;
+    const bool movable = std::abs(p / 3 - Board()->FBlank / 3) + std::abs(p % 3 - Board()->FBlank % 3) == 1;
+    QCOMPARE(Description(Board()->Tile(Board()->FCells[static_cast<std::size_t>(p)])),
+             QStringLiteral("linha %1, coluna %2%3").arg(p / 3 + 1).arg(p % 3 + 1).arg(movable ? ", pode mover" : ""));
+  }
+  // A rebuild: a new board of its own, at its goal with its own count.
+  PickSize(1);
+  QCOMPARE(Board()->FCols, 4);
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 2. Resolvido."));
+  QCOMPARE(Iface(Board())->text(QAccessible::Name), QStringLiteral("Tabuleiro"));
+  QCOMPARE(Iface(Board())->childCount(), 15);
+}
+
+void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
+  PickSize(7); // 10 x 10: 200 slides
+  QCoreApplication::processEvents();
+  const QString atGoal = Description(Board());
+  QCOMPARE(atGoal, QStringLiteral("Movimentos: 0. Vazio: linha 10, coluna 10. Resolvido."));
+  // Seen from inside the shuffle, at every slide: nothing told yet.
+  QStringList seen;
+  const TNotifyEvent onMove = Board()->FOnMove;
+  Board()->FOnMove = [&](TBoardModel* ASender) {
+    onMove(ASender);
+    seen << Description(Board()) + QLatin1Char('|') + Description(Board()->Tile(99));
+  };
+  QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
+  QCOMPARE(seen.size(), 200);
+  seen.removeDuplicates();
+  QCOMPARE(seen, QStringList{atGoal + QStringLiteral("|linha 10, coluna 9, pode mover")});
+  // Told once it is over, with the count the window reset.
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. ") + BlankAt(*Board()));
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
+}
+
+void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
+  QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
+  QSignalSpy atGoal(Board(), &TSliderBoard::ClickedAtGoal);
+  QSignalSpy frames(Board(), &TSliderBoard::SlideFrame);
+  // Held off while a click is being handled, as a click would be.
+  Board()->FBusy = true;
+  Press(Board()->Tile(8));
+  QTest::qWait(300);
+  Board()->FBusy = false;
+  QCOMPARE(Board()->FMoves, 0);
+  // A movable tile slides, animated, and counts.
+  Press(Board()->Tile(8));
+  QTRY_COMPARE(finished.count(), 1);
+  QCOMPARE(Board()->FMoves, 1);
+  QCOMPARE(frames.count(), TSliderBoard::SlideFrames);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+  QCOMPARE(atGoal.count(), 0);
+  QCOMPARE(BoardFault(*Board()), QString());
+  // A fixed one does not.
+  Press(Board()->Tile(1));
+  QTRY_COMPARE(finished.count(), 2);
+  QCOMPARE(Board()->FMoves, 1);
+  // Back to the goal: the solved sound's cue, as for a click.
+  Press(Board()->Tile(8));
+  QTRY_COMPARE(finished.count(), 3);
+  QCOMPARE(atGoal.count(), 1);
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."));
+  // None of it moved the focus.
+  QCOMPARE(QApplication::focusWidget(), FForm->Nivel);
+}
+
+void AccessibilityTest::linkActionsOpenTheirAddressesLikeAClick_data() {
+  QTest::addColumn<QString>("object");
+  QTest::addColumn<QUrl>("address");
+  QTest::newRow("logo") << "URLImage1" << QUrl(MakerWebAddress);
+  QTest::newRow("mail") << "URLLabel1" << QUrl(QStringLiteral("mailto:") + MakerMailAddress);
+}
+
+void AccessibilityTest::linkActionsOpenTheirAddressesLikeAClick() {
+  QFETCH(QString, object);
+  QFETCH(QUrl, address);
+  auto* link = qobject_cast<TUrlControl*>(Named(object));
+  QVERIFY(link);
+  Press(link);
+  QCOMPARE(FCatcher.Opened, QList<QUrl>{address});
+  // And a click still opens it the same way.
+  QTest::mouseClick(link, Qt::LeftButton);
+  QCOMPARE(FCatcher.Opened, (QList<QUrl>{address, address}));
+  // A link with no address offers nothing to press.
+  link->SetAddress(QString());
+  QVERIFY(Iface(link)->actionInterface()->actionNames().isEmpty());
+}
+
+void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce_data() {
+  QTest::addColumn<int>("way");
+  QTest::newRow("accessible value of the editor") << 0;
+  QTest::newRow("accessible editable text") << 1;
+  QTest::newRow("setEditText") << 2;
+  QTest::newRow("the editor's setText") << 3;
+}
+
+void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce() {
+  QFETCH(int, way);
+  PickSize(3); // 6 x 6
+  QTest::mouseClick(Board()->Tile(35), Qt::LeftButton);
+  QCOMPARE(Board()->FMoves, 1);
+  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy changed(FForm->Nivel, &TFlatComboBox::Change);
+  QAccessibleInterface* editor = Iface(FForm->Nivel->lineEdit());
+  QVERIFY(editor && editor->editableTextInterface());
+  QCOMPARE(editor->parent()->object(), FForm->Nivel);
+  const QString text = QStringLiteral("8 x 8");
+  switch (way) {
+  case 0:
+    editor->setText(QAccessible::Value, text);
+    break;
+  case 1:
+    editor->editableTextInterface()->replaceText(0, FForm->Nivel->currentText().size(), text);
+    break;
+  case 2:
+    FForm->Nivel->setEditText(text);
+    break;
+  default:
+    FForm->Nivel->lineEdit()->setText(text);
+    break;
+  }
+  QCOMPARE(FForm->Nivel->currentText(), text);
+  // An edit, like typing: one fresh board at the current size, no item selected.
+  QTRY_COMPARE(built.count(), 1);
+  QTest::qWait(50);
+  QCOMPARE(built.count(), 1);
+  QCOMPARE(changed.count(), 1);
+  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
+  QCOMPARE(Board()->FCols, 6);
+  QCOMPARE(Board()->FMoves, 0);
+  // Writing the text it already holds changes nothing.
+  FForm->Nivel->setEditText(text);
+  QTest::qWait(50);
+  QCOMPARE(built.count(), 1);
+}
+
+void AccessibilityTest::existingSizePathsStillFireOnce() {
+  QSignalSpy changed(FForm->Nivel, &TFlatComboBox::Change);
+  // A pick.
+  PickSize(2);
+  QCOMPARE(changed.count(), 1);
+  QCOMPARE(FForm->Nivel->ItemIndex(), 2);
+  // An arrow key.
+  FForm->Nivel->setFocus();
+  QTest::keyClick(FForm->Nivel, Qt::Key_Down);
+  QCOMPARE(changed.count(), 2);
+  QCOMPARE(FForm->Nivel->ItemIndex(), 3);
+  // Each keystroke.
+  QLineEdit* edit = FForm->Nivel->lineEdit();
+  edit->end(false);
+  QTest::keyClicks(edit, QStringLiteral("xy"));
+  QCOMPARE(changed.count(), 4);
+  // Picking the item Qt still holds after typing: Qt rewrites the text, then
+  // reports the pick; one Change.
+  PickSize(3);
+  QCOMPARE(changed.count(), 5);
+  QCOMPARE(FForm->Nivel->ItemIndex(), 3);
+  QTest::qWait(50);
+  QCOMPARE(changed.count(), 5);
+  QCOMPARE(Board()->FCols, 6);
+  // Start-up's text, shown quietly.
+  FForm->Nivel->ShowUnselected(QStringLiteral("3 x 3"));
+  QTest::qWait(50);
+  QCOMPARE(changed.count(), 5);
+}
+
+void AccessibilityTest::focusRingShowsWhileFocusedAndMovesNothing_data() {
+  QTest::addColumn<QString>("object");
+  QTest::newRow("board") << "FBoard";
+  QTest::newRow("scheme frame") << "Esquema";
+}
+
+void AccessibilityTest::focusRingShowsWhileFocusedAndMovesNothing() {
+  QFETCH(QString, object);
+  auto* target = qobject_cast<QWidget*>(Named(object));
+  QVERIFY(target);
+  std::map<QWidget*, QRect> places;
+  for (QWidget* w : FForm->findChildren<QWidget*>())
+    if (w->window() == FForm.get()) // not the size box's list
+      places[w] = w->geometry();
+  const QImage before = target->grab().toImage();
+  // The arrows walk the ring from the about button: on to the board, or back
+  // past Sair and Baralhar to the scheme frame.
+  FForm->fsBitBtn1->setFocus();
+  const bool board = object == QLatin1String("FBoard");
+  for (int i = 0; i < (board ? 1 : 3); ++i)
+    QTest::keyClick(QApplication::focusWidget(), board ? Qt::Key_Right : Qt::Key_Left);
+  QCOMPARE(QApplication::focusWidget(), target);
+  QTRY_VERIFY(target->grab().toImage() != before);
+  const QImage focused = target->grab().toImage();
+  // Only pixels on a rectangle two pixels inside the edge changed.
+  int changed = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (before.pixel(x, y) != focused.pixel(x, y)) {
+        ++changed;
+        const bool onRing = ((x == 2 || x == before.width() - 3) && y >= 2 && y <= before.height() - 3) ||
+                            ((y == 2 || y == before.height() - 3) && x >= 2 && x <= before.width() - 3);
+        QVERIFY2(onRing, qPrintable(QStringLiteral("pixel %1,%2 changed off the ring").arg(x).arg(y)));
+      }
+  QVERIFY(changed > before.width());
+  for (const auto& [w, place] : places)
+    QCOMPARE(w->geometry(), place);
+  // Gone with the focus.
+  QTest::keyClick(target, Qt::Key_Right);
+  QVERIFY(QApplication::focusWidget() != target);
+  QTRY_COMPARE(target->grab().toImage(), before);
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"

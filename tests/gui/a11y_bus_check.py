@@ -1,0 +1,169 @@
+"""What a screen reader finds in the running game over AT-SPI, and what the
+descriptions say after tiles are pressed through their accessible action.
+Run by a11y_bus_test.sh, which starts the buses, the X server and the game."""
+
+import re
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido."
+failures = []
+events = []
+
+
+def check(what, actual, expected):
+    if actual != expected:
+        failures.append(f"{what}: got {actual!r}, expected {expected!r}")
+
+
+def pump(seconds):
+    """Runs the main loop so that AT-SPI events are delivered."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
+def wait_until(what, probe, expected, seconds=15):
+    end = time.monotonic() + seconds
+    actual = None
+    while time.monotonic() < end:
+        actual = probe()
+        if actual == expected:
+            return
+        pump(0.05)
+    failures.append(f"{what}: still {actual!r} after {seconds} s, expected {expected!r}")
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find(root, role, name):
+    for node in walk(root):
+        if node.getRole() == role and node.name == name:
+            return node
+    return None
+
+
+def find_app():
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is None:
+                continue
+            for j in range(app.childCount):
+                window = app.getChildAtIndex(j)
+                if window is not None and window.name == "Velzor Quintaveo" and window.getRole() == pyatspi.ROLE_FRAME:
+                    return app, window
+        time.sleep(0.2)
+    return None, None
+
+
+def press(node):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        failures.append(f"{node.name}: no Press action among {names}")
+        return
+    action.doAction(names.index("Press"))
+
+
+def on_description(event):
+    # Qt sends the object itself as the event's value rather than the new text,
+    # which makes a caching client drop its copy and read the text again.
+    events.append(event.source.name)
+
+
+def main():
+    app, window = find_app()
+    if window is None:
+        print("FAIL: no frame named 'Velzor Quintaveo' appeared on the accessibility bus", file=sys.stderr)
+        return 1
+    pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+
+    esquema = find(window, pyatspi.ROLE_PANEL, "Esquema")
+    if esquema is None:
+        failures.append("no panel named Esquema")
+    else:
+        items = [(c.getRole(), c.name) for c in (esquema.getChildAtIndex(i) for i in range(esquema.childCount))]
+        check("Esquema's items", items, [(pyatspi.ROLE_RADIO_BUTTON, n) for n in ("Normal", "Zig Zag", "Espiral")])
+
+    board = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
+    if board is None:
+        print("FAIL: no panel named Tabuleiro", file=sys.stderr)
+        return 1
+    check("board at start", board.description, GOAL)
+    tiles = {c.name: c for c in (board.getChildAtIndex(i) for i in range(board.childCount))}
+    check("tiles", sorted(tiles, key=int), [str(k) for k in range(1, 9)])
+    check("tile 8 at start", tiles["8"].description, "linha 3, coluna 2, pode mover")
+    check("tile 1 at start", tiles["1"].description, "linha 1, coluna 1")
+    check("tile 8 role", tiles["8"].getRole(), pyatspi.ROLE_PUSH_BUTTON)
+
+    size = next((n for n in walk(window) if n.getRole() == pyatspi.ROLE_COMBO_BOX), None)
+    check("size box description", size.description if size else None, "Tamanho do tabuleiro")
+    about = find(window, pyatspi.ROLE_PUSH_BUTTON, "Velzor")
+    check("about button description", about.description if about else None, "Sobre o jogo")
+    count = find(window, pyatspi.ROLE_LABEL, "0")
+    labelled_by = []
+    if count is not None:
+        for relation in count.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                labelled_by += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    check("count label labelled by", labelled_by, ["Movimentos:"])
+
+    # A movable tile slides; the board, the tile and its new neighbour say so.
+    press(tiles["8"])
+    wait_until("board after pressing 8", lambda: board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
+    check("tile 8 after its slide", tiles["8"].description, "linha 3, coluna 3, pode mover")
+    check("tile 5 above the gap", tiles["5"].description, "linha 2, coluna 2, pode mover")
+    check("tile 6 no longer next to the gap", tiles["6"].description, "linha 2, coluna 3")
+    pump(0.5)
+    # Only what changed reports it: the board, the moved tile, and the tiles
+    # that came next to the gap or left it.
+    check("objects reporting a new description", sorted(set(events)), sorted(["Tabuleiro", "5", "6", "7", "8"]))
+
+    # A fixed tile does nothing, so the next slide counts 2, back at the goal.
+    press(tiles["1"])
+    pump(1.0)
+    check("board after pressing fixed tile 1", board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
+    press(tiles["8"])
+    wait_until(
+        "board after pressing 8 again", lambda: board.description, "Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."
+    )
+    check("tile 1 throughout", tiles["1"].description, "linha 1, coluna 1")
+
+    # A shuffle of 200 slides is told once, at its end, with the count reset.
+    shuffle = find(window, pyatspi.ROLE_PUSH_BUTTON, "Baralhar")
+    events.clear()
+    press(shuffle)
+    shuffled = re.compile(r"Movimentos: 0\. Vazio: linha [123], coluna [123]\.$")
+    wait_until("board after the shuffle", lambda: bool(shuffled.match(board.description)), True)
+    pump(0.5)
+    check("description events for the board in a shuffle", events.count("Tabuleiro"), 1)
+    check("tiles told more than once in a shuffle", [t for t in set(events) if events.count(t) > 1], [])
+
+    sair = find(window, pyatspi.ROLE_PUSH_BUTTON, "Sair")
+    if sair is None:
+        failures.append("no Sair button")
+    else:
+        press(sair)
+
+    for failure in failures:
+        print("FAIL: " + failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

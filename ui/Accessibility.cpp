@@ -1,0 +1,190 @@
+#include "ui/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QPainter>
+
+#include "ui/FlatControls.h"
+#include "ui/SliderBoard.h"
+#include "ui/Unit3.h"
+#include "ui/UrlControls.h"
+#include "ui/uQuintaveo.h"
+
+namespace {
+
+// A link of the about box: a link role, and a Press action that opens the
+// address through the same call as a click.
+class TUrlAccessible : public QAccessibleWidget {
+public:
+  explicit TUrlAccessible(TUrlControl* AControl) : QAccessibleWidget(AControl, QAccessible::Link) {}
+
+  QString text(QAccessible::Text AText) const override {
+    QString out = QAccessibleWidget::text(AText);
+    if (AText == QAccessible::Name && out.isEmpty())
+      out = Control()->text(); // the mail link reads as the address it shows
+    return out;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State out = QAccessibleWidget::state();
+    out.linked = true;
+    return out;
+  }
+
+  QStringList actionNames() const override {
+    if (!widget()->isEnabled() || Control()->Address().isEmpty())
+      return {};
+    return {pressAction()};
+  }
+
+  void doAction(const QString& AAction) override {
+    if (AAction == pressAction() && widget()->isEnabled())
+      Control()->Open();
+  }
+
+private:
+  TUrlControl* Control() const { return static_cast<TUrlControl*>(widget()); }
+};
+
+bool IsClass(const QString& AClass, const QMetaObject& AMeta) {
+  return AClass == QLatin1String(AMeta.className());
+}
+
+// Called for each class of an object's ancestry, most derived first; Qt's own
+// factory knows none of these names.
+QAccessibleInterface* GameWidgetFactory(const QString& AClass, QObject* AObject) {
+  if (!AObject || !AObject->isWidgetType())
+    return nullptr;
+  auto* widget = static_cast<QWidget*>(AObject);
+  // A caption-less frame of radio items is a named group to a listener, not a
+  // bare frame; so is the board, a group of tiles.
+  if (IsClass(AClass, TFlatRadioGroup::staticMetaObject) || IsClass(AClass, TSliderBoard::staticMetaObject))
+    return new QAccessibleWidget(widget, QAccessible::Grouping);
+  // A plain top-level QWidget would otherwise be a "filler".
+  if (IsClass(AClass, TForm1::staticMetaObject))
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  if (IsClass(AClass, TUrlControl::staticMetaObject))
+    return new TUrlAccessible(static_cast<TUrlControl*>(widget));
+  return nullptr;
+}
+
+// Sets AText as AWidget's description when it differs; Qt reports the change
+// to listeners.
+void SetDescription(QWidget* AWidget, const QString& AText) {
+  if (AWidget->accessibleDescription() != AText)
+    AWidget->setAccessibleDescription(AText);
+}
+
+} // namespace
+
+void InstallAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(GameWidgetFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+QString BoardDescription(const TBoardModel& ABoard) {
+  const auto blank = static_cast<std::size_t>(ABoard.FBlank);
+  QString out = QStringLiteral("Movimentos: %1. Vazio: linha %2, coluna %3.")
+                    .arg(ABoard.FMoves)
+                    .arg(ABoard.FCellRow[blank] + 1)
+                    .arg(ABoard.FCellCol[blank] + 1);
+  if (ABoard.IsSolved())
+    out += QStringLiteral(" Resolvido.");
+  return out;
+}
+
+QString TileDescription(const TBoardModel& ABoard, std::int32_t APos) {
+  const auto p = static_cast<std::size_t>(APos);
+  QString out = QStringLiteral("linha %1, coluna %2").arg(ABoard.FCellRow[p] + 1).arg(ABoard.FCellCol[p] + 1);
+  if (ABoard.CanSlide(APos))
+    out += QStringLiteral(", pode mover");
+  return out;
+}
+
+TBoardDescriber::TBoardDescriber(TSliderBoard* ABoard) : QObject(ABoard), FBoard(ABoard) {
+  InstallAccessibility();
+  FBoard->setAccessibleName(QStringLiteral("Tabuleiro"));
+  Refresh();
+}
+
+void TBoardDescriber::Request() {
+  if (FPending)
+    return;
+  FPending = true;
+  // Dropped with this object if the board goes first.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FPending = false;
+        Refresh();
+      },
+      Qt::QueuedConnection);
+}
+
+void TBoardDescriber::Refresh() {
+  for (std::int32_t p = 0; p < FBoard->CellCount(); ++p) {
+    const int tile = FBoard->FCells[static_cast<std::size_t>(p)];
+    if (tile > 0)
+      SetDescription(FBoard->Tile(tile), TileDescription(*FBoard, p));
+  }
+  SetDescription(FBoard, BoardDescription(*FBoard));
+}
+
+TFocusRing::TFocusRing(QWidget* AWidget) : QFocusFrame(AWidget), FTarget(AWidget) {
+  setObjectName(AWidget->objectName() + QStringLiteral("FocusRing"));
+  setGeometry(AWidget->rect());
+  setVisible(AWidget->hasFocus());
+  AWidget->installEventFilter(this);
+}
+
+bool TFocusRing::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == FTarget) {
+    switch (AEvent->type()) {
+    case QEvent::FocusIn:
+      setGeometry(FTarget->rect());
+      raise(); // above children added since
+      show();
+      break;
+    case QEvent::FocusOut:
+      hide();
+      break;
+    case QEvent::Resize:
+      setGeometry(FTarget->rect());
+      break;
+    default:
+      break;
+    }
+  }
+  return QFocusFrame::eventFilter(AWatched, AEvent);
+}
+
+void TFocusRing::paintEvent(QPaintEvent*) {
+  // A dotted line two pixels inside the edge: clear of a one-pixel border and
+  // of the scheme group's items.
+  QPainter p(this);
+  QPen pen(palette().color(QPalette::WindowText));
+  pen.setStyle(Qt::DotLine);
+  pen.setWidth(1);
+  p.setPen(pen);
+  p.drawRect(rect().adjusted(2, 2, -3, -3));
+}
+
+void DescribeMainWindow(TForm1* AForm) {
+  InstallAccessibility();
+  AForm->Esquema->setAccessibleName(QStringLiteral("Esquema"));
+  // Qt's combo box gives a listener no name on Linux; the description is read.
+  AForm->Nivel->setAccessibleDescription(QStringLiteral("Tamanho do tabuleiro"));
+  AForm->fsBitBtn1->setAccessibleDescription(QStringLiteral("Sobre o jogo"));
+  // "Movimentos:" labels the count: the relation a listener follows.
+  AForm->fsLabel1->setBuddy(AForm->Movimentos);
+  new TFocusRing(AForm->Esquema);
+}
+
+void DescribeAboutBox(TVo* ABox) {
+  InstallAccessibility();
+  ABox->URLImage1->setAccessibleName(QStringLiteral("Velzor \u2014 p\u00E1gina web"));
+}
