@@ -300,12 +300,6 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
   QSignalSpy atGoal(Board(), &TSliderBoard::ClickedAtGoal);
   QSignalSpy frames(Board(), &TSliderBoard::SlideFrame);
-  // Held off while a click is being handled, as a click would be.
-  Board()->FBusy = true;
-  Press(Board()->Tile(8));
-  QTest::qWait(300);
-  Board()->FBusy = false;
-  QCOMPARE(Board()->FMoves, 0);
   // A movable tile slides, animated, and counts.
   Press(Board()->Tile(8));
   QTRY_COMPARE(finished.count(), 1);
@@ -323,6 +317,26 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QTRY_COMPARE(finished.count(), 3);
   QCOMPARE(atGoal.count(), 1);
   QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."));
+  // Held off while a click is being handled, as a click would be: tile 6 still
+  // borders the empty cell while tile 8 slides into it, and a press landing in
+  // the middle of that slide is dropped.
+  bool pressed = false;
+  const QMetaObject::Connection midSlide = connect(Board(), &TSliderBoard::SlideFrame, this, [&](int) {
+    if (pressed)
+      return;
+    pressed = true;
+    Press(Board()->Tile(6));
+    QTest::qWait(300); // the press action clicks a moment later
+  });
+  QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
+  disconnect(midSlide);
+  QVERIFY(pressed);
+  QTRY_COMPARE(finished.count(), 4);
+  QTest::qWait(200);
+  QCOMPARE(finished.count(), 4);
+  QCOMPARE(Board()->FMoves, 3);
+  QCOMPARE(Board()->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
+  QCOMPARE(BoardFault(*Board()), QString());
   // None of it moved the focus.
   QCOMPARE(QApplication::focusWidget(), FForm->Nivel);
 }
