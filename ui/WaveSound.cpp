@@ -82,6 +82,7 @@ private:
   static void OnContextState(pa_context* AContext, void* ASelf);
   static void OnStreamState(pa_stream* AStream, void* ASelf);
   static void OnDrained(pa_stream* AStream, int ASuccess, void* ASelf);
+  static void OnAbandonedState(pa_stream* AStream, void*);
 
   void Connect();
   void StartChime();
@@ -125,7 +126,7 @@ TChimePlayer::~TChimePlayer() {
 
 void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
   if (!FLoop) {
-    Warn("no player thread");
+    Warn("cannot start libpulse's main loop");
     return;
   }
   pa_threaded_mainloop_lock(FLoop);
@@ -227,10 +228,16 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
   case PA_STREAM_READY: {
     const std::vector<std::int16_t>& samples = self->FSent->Samples;
     // libpulse copies the samples, so the image need not outlive the stream.
-    pa_stream_write(AStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
+    if (pa_stream_write(AStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+        0) {
+      self->StopChime();
+      break;
+    }
     // Once the chime has played out the stream goes: none stays open.
     if (pa_operation* drain = pa_stream_drain(AStream, &TChimePlayer::OnDrained, self))
       pa_operation_unref(drain);
+    else
+      self->StopChime();
     break;
   }
   case PA_STREAM_FAILED:
@@ -251,12 +258,24 @@ void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
 void TChimePlayer::StopChime() {
   if (!FStream)
     return;
-  pa_stream_set_state_callback(FStream, nullptr, nullptr);
-  if (pa_stream_get_state(FStream) == PA_STREAM_READY || pa_stream_get_state(FStream) == PA_STREAM_CREATING)
-    pa_stream_disconnect(FStream);
+  if (pa_stream_get_state(FStream) == PA_STREAM_CREATING) {
+    // Not on the server yet, so it cannot be closed yet: it is closed as soon
+    // as it gets there, or it would stay open for good.
+    pa_stream_set_state_callback(FStream, &TChimePlayer::OnAbandonedState, nullptr);
+  } else {
+    pa_stream_set_state_callback(FStream, nullptr, nullptr);
+    if (pa_stream_get_state(FStream) == PA_STREAM_READY)
+      pa_stream_disconnect(FStream);
+  }
+  // The context keeps an abandoned stream until it has ended.
   pa_stream_unref(FStream);
   FStream = nullptr;
   FSent.reset();
+}
+
+void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
+  if (pa_stream_get_state(AStream) == PA_STREAM_READY)
+    pa_stream_disconnect(AStream);
 }
 
 void TChimePlayer::DropContext() {

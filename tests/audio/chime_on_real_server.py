@@ -290,6 +290,20 @@ class ChimeOnRealServer(unittest.TestCase):
         self.assertLess(after, len(self.image.samples) / self.image.rate + DURATION_SLACK,
                         f"sound went on {after:.2f} s after the restart")
 
+    def test_a_burst_of_clicks_ends_in_one_whole_chime_and_no_open_stream(self):
+        # Clicks faster than the server answers: some replace a stream that
+        # is not on the server yet, which must not stay open there either.
+        self.record("burst")
+        self.driver.chime(25, 3)
+        time.sleep(self.image.duration + 0.5)
+        rec = self.stop_recording()
+        self.assertEqual(SERVER.stream_count(APPLICATION), 0, "the game left a stream open")
+        self.assertEqual(len(rec.sounds), 1, f"sounds heard: {rec.sounds}")
+        first, end = rec.sounds[0]
+        self.assertLess(rec.seconds(end - first), 25 * 0.003 + self.image.duration + 0.2,
+                        "sound went on past one chime after the last click")
+        self.assertWholeChime(rec, end - len(self.image.env), end, "the last chime")
+
     def test_eight_chimes_play_whole_and_leave_other_sound_clean(self):
         self.record("eight")
         self.driver.chime(8, 2600)
