@@ -180,6 +180,11 @@ class Driver:
             except (BrokenPipeError, subprocess.TimeoutExpired):
                 pass
         pss.end(self.proc)
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            try:
+                pipe.close()
+            except BrokenPipeError:
+                pass
         return self.proc.returncode
 
 
@@ -365,8 +370,9 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     DRIVER, WAV = sys.argv[1], sys.argv[2]
-    # ctest ends a test that runs too long with SIGTERM: clean up on it too.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    # Stopped from outside (a test runner's time limit): the server goes
+    # first; the driver and recorders die with this process.
+    signal.signal(signal.SIGTERM, lambda *_: (SERVER and SERVER.stop(), os._exit(1)))
     program = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2)
     result = program.result
     sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
