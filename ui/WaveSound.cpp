@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <pulse/pulseaudio.h>
 
 void LoadQuintaveoResources();
