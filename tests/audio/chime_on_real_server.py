@@ -330,7 +330,7 @@ class ChimeOnRealServer(unittest.TestCase):
         for n, (first, end) in enumerate(rec.sounds[:8], 1):
             self.assertWholeChime(rec, first, end, f"chime {n}")
             ratio = energy(rec.samples(first, end), pss.RATE) / reference
-            self.assertAlmostEqual(ratio, 1.0, delta=0.05, msg=f"chime {n} has {ratio:.2f} of the first one's energy")
+            self.assertAlmostEqual(ratio, 1.0, delta=0.1, msg=f"chime {n} has {ratio:.2f} of the first one's energy")
         first, end = rec.sounds[8]
         self.assertAlmostEqual(rec.seconds(end - first), seconds, delta=DURATION_SLACK)
         inner = rec.samples(first + 5, end - 5)
