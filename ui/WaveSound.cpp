@@ -202,10 +202,10 @@ void TChimePlayer::Lost(int AError) {
 void TChimePlayer::StartChime() {
   FWanted = false;
   StopChime();
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
+  const pa_sample_spec format{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  FStream = pa_stream_new_with_proplist(FContext, "Chime", &spec, nullptr, props);
+  FStream = pa_stream_new_with_proplist(FContext, "Chime", &format, nullptr, props);
   pa_proplist_free(props);
   if (!FStream)
     return;
