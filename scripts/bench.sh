@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds optimised and runs every benchmark: the core's shuffle and goal
 # building, the board's rebuild/shuffle/slide times for each size, and
-# start-up time and peak memory against a bare Qt window built alongside.
+# start-up time and peak memory against a bare Qt window built alongside, and
+# what a play request of the chime costs the UI thread with and without a
+# sound server.
 # Usage: scripts/bench.sh [repetitions, default 15]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,7 +11,7 @@ build="$root/build-rel"
 reps=${1:-15}
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUINTAVEO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target core_bench ui_bench startup_probe bare_window
+cmake --build "$build" --parallel "$(nproc)" --target core_bench ui_bench startup_probe bare_window sound_bench
 
 export QT_QPA_PLATFORM=offscreen
 if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
@@ -25,6 +27,13 @@ echo "== core (Google Benchmark, median of 5)"
 echo
 echo "== board, offscreen, median of $reps (one slide = 20 frames with a 1 ms sleep each)"
 "$build/bench/ui_bench" "$reps" 2>/dev/null
+
+echo
+echo "== the chime: Play() on the UI thread, from call to return"
+no_server=$(mktemp -d)  # a runtime folder with no server in it
+env -u PULSE_SERVER -u DISPLAY XDG_RUNTIME_DIR="$no_server" "$build/bench/sound_bench" "no server" 2>/dev/null
+rm -rf "$no_server"
+python3 "$root/tests/audio/private_sound_server.py" -- "$build/bench/sound_bench" "private PipeWire" 2>/dev/null
 
 echo
 echo "== start-up to first paint and peak memory, median of $reps runs each, interleaved"

@@ -7,11 +7,16 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file python3
   debhelper lintian git    # the Debian package: built with dh from git's file list, then checked
   weston qt6-wayland # the Wayland test: headless compositor, Qt's client plugin
   xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi # private buses; the game read and played over a real accessibility bus
+  # the chime's player: the PulseAudio client library (PipeWire serves it too)
+  libpulse-dev
+  # the chime's test: a private PipeWire with its PulseAudio server, a session
+  # manager and bus for it, and pactl/parecord/paplay to drive and record it
+  pipewire pipewire-pulse wireplumber dbus pulseaudio-utils
 )
 
 missing=()

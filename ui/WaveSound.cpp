@@ -1,46 +1,320 @@
 #include "ui/WaveSound.h"
 
-#include <QAudioDevice>
 #include <QFile>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QMetaObject>
+#include <algorithm>
+#include <atomic>
+#include <pulse/pulseaudio.h>
+
+namespace {
+
+std::uint32_t ReadLe(const QByteArray& AData, qsizetype APos, int ABytes) {
+  std::uint32_t value = 0;
+  for (int i = ABytes - 1; i >= 0; --i)
+    value = value << 8 | static_cast<std::uint8_t>(AData[APos + i]);
+  return value;
+}
+
+// One line for the whole run, whatever goes wrong how often.
+std::atomic<bool> Warned{false};
+
+} // namespace
+
+std::optional<TPcm> DecodeWave(const QByteArray& AImage) {
+  if (AImage.size() < 12 || !AImage.startsWith("RIFF") || AImage.mid(8, 4) != "WAVE")
+    return std::nullopt;
+  std::optional<TPcm> pcm;
+  int bits = 0;
+  qsizetype pos = 12;
+  while (pos + 8 <= AImage.size()) {
+    const QByteArray id = AImage.mid(pos, 4);
+    const qsizetype size = ReadLe(AImage, pos + 4, 4);
+    const qsizetype body = pos + 8;
+    if (size > AImage.size() - body)
+      return std::nullopt;
+    if (id == "fmt ") {
+      if (size < 16 || ReadLe(AImage, body, 2) != 1)
+        return std::nullopt;
+      pcm.emplace();
+      pcm->Channels = static_cast<std::uint8_t>(std::min<std::uint32_t>(ReadLe(AImage, body + 2, 2), 255));
+      pcm->Rate = ReadLe(AImage, body + 4, 4);
+      bits = static_cast<int>(ReadLe(AImage, body + 14, 2));
+      if (pcm->Channels < 1 || pcm->Channels > 2 || pcm->Rate == 0 || (bits != 8 && bits != 16))
+        return std::nullopt;
+    } else if (id == "data") {
+      if (!pcm)
+        return std::nullopt;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(AImage.constData() + body);
+      if (bits == 8) {
+        pcm->Samples.resize(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < pcm->Samples.size(); ++i)
+          pcm->Samples[i] = static_cast<std::int16_t>((bytes[i] - 128) * 256);
+      } else {
+        pcm->Samples.resize(static_cast<std::size_t>(size / 2));
+        for (std::size_t i = 0; i < pcm->Samples.size(); ++i)
+          pcm->Samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+      }
+      if (pcm->Samples.size() % pcm->Channels != 0)
+        return std::nullopt;
+      return pcm;
+    }
+    pos = body + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// The libpulse side. Everything below runs with the threaded main loop's lock
+// held: on its own thread inside libpulse's callbacks, or on the UI thread
+// for the few calls that only queue work for that thread. The UI thread never
+// waits for the server.
+class TChimePlayer {
+public:
+  explicit TChimePlayer(QObject* AOwner);
+  ~TChimePlayer();
+
+  // Requires a non-empty image. Queues a restart of the chime.
+  void Request(std::shared_ptr<const TPcm> APcm);
+
+private:
+  static void OnRequest(pa_mainloop_api*, void* ASelf);
+  static void OnContextState(pa_context* AContext, void* ASelf);
+  static void OnStreamState(pa_stream* AStream, void* ASelf);
+  static void OnDrained(pa_stream* AStream, int ASuccess, void* ASelf);
+  static void OnAbandonedState(pa_stream* AStream, void*);
+
+  void Connect();
+  void StartChime();
+  void StopChime();
+  void Lost(int AError);
+  void DropContext();
+  void Warn(const char* AWhy);
+
+  QObject* FOwner;
+  pa_threaded_mainloop* FLoop = nullptr;
+  pa_context* FContext = nullptr;
+  bool FReached = false; // FContext got through to the server
+  pa_stream* FStream = nullptr;
+  std::shared_ptr<const TPcm> FPcm;  // what the next chime plays
+  std::shared_ptr<const TPcm> FSent; // what FStream plays
+  bool FQueued = false;              // a request waits for the loop thread
+  bool FWanted = false;              // a chime waits for the server
+};
+
+TChimePlayer::TChimePlayer(QObject* AOwner) : FOwner(AOwner) {
+  FLoop = pa_threaded_mainloop_new();
+  if (!FLoop)
+    return;
+  pa_threaded_mainloop_set_name(FLoop, "chime");
+  if (pa_threaded_mainloop_start(FLoop) < 0) {
+    pa_threaded_mainloop_free(FLoop);
+    FLoop = nullptr;
+  }
+}
+
+TChimePlayer::~TChimePlayer() {
+  if (!FLoop)
+    return;
+  pa_threaded_mainloop_lock(FLoop);
+  StopChime();
+  DropContext();
+  pa_threaded_mainloop_unlock(FLoop);
+  pa_threaded_mainloop_stop(FLoop);
+  pa_threaded_mainloop_free(FLoop);
+}
+
+void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
+  if (!FLoop) {
+    Warn("cannot start libpulse's main loop");
+    return;
+  }
+  pa_threaded_mainloop_lock(FLoop);
+  FPcm = std::move(APcm);
+  // Requests that pile up before the loop thread wakes are one restart.
+  if (!FQueued) {
+    FQueued = true;
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(FLoop), &TChimePlayer::OnRequest, this);
+  }
+  pa_threaded_mainloop_unlock(FLoop);
+}
+
+void TChimePlayer::OnRequest(pa_mainloop_api*, void* ASelf) {
+  auto* self = static_cast<TChimePlayer*>(ASelf);
+  self->FQueued = false;
+  self->FWanted = true;
+  // A context that failed or was ended stays dead: this request replaces it.
+  if (self->FContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->FContext)))
+    self->DropContext();
+  if (!self->FContext)
+    self->Connect();
+  else if (pa_context_get_state(self->FContext) == PA_CONTEXT_READY)
+    self->StartChime();
+  // Otherwise the context is still connecting and starts the chime when ready.
+}
+
+void TChimePlayer::Connect() {
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velzor Quintaveo");
+  pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "velzor-quintaveo");
+  FContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(FLoop), nullptr, props);
+  pa_proplist_free(props);
+  if (!FContext) {
+    FWanted = false;
+    Warn("cannot make a PulseAudio context");
+    return;
+  }
+  FReached = false;
+  pa_context_set_state_callback(FContext, &TChimePlayer::OnContextState, this);
+  // No autospawn and no retry: a missing server stays missing until the next
+  // play request tries again, so nothing runs while nothing plays.
+  if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    Lost(pa_context_errno(FContext));
+}
+
+void TChimePlayer::OnContextState(pa_context* AContext, void* ASelf) {
+  auto* self = static_cast<TChimePlayer*>(ASelf);
+  if (AContext != self->FContext)
+    return;
+  switch (pa_context_get_state(AContext)) {
+  case PA_CONTEXT_READY:
+    self->FReached = true;
+    if (self->FWanted)
+      self->StartChime();
+    break;
+  case PA_CONTEXT_FAILED:
+  case PA_CONTEXT_TERMINATED:
+    self->Lost(pa_context_errno(AContext));
+    break;
+  default:
+    break;
+  }
+}
+
+void TChimePlayer::Lost(int AError) {
+  // The server is gone or was never there: a chime waiting for it is dropped.
+  StopChime();
+  if (FWanted && !FReached)
+    Warn(pa_strerror(AError));
+  FWanted = false;
+}
+
+void TChimePlayer::StartChime() {
+  FWanted = false;
+  StopChime();
+  const pa_sample_spec format{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+  FStream = pa_stream_new_with_proplist(FContext, "Chime", &format, nullptr, props);
+  pa_proplist_free(props);
+  if (!FStream)
+    return;
+  FSent = FPcm;
+  pa_stream_set_state_callback(FStream, &TChimePlayer::OnStreamState, this);
+  // The whole chime is the buffer, asked for explicitly every time: left to
+  // the server, the buffer of each new stream can come out smaller than the
+  // last, until chimes are cut short.
+  const auto bytes = static_cast<std::uint32_t>(FSent->Samples.size() * sizeof(std::int16_t));
+  const pa_buffer_attr attr{bytes, bytes, bytes, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
+  if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+    StopChime();
+}
+
+void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
+  auto* self = static_cast<TChimePlayer*>(ASelf);
+  if (AStream != self->FStream)
+    return;
+  switch (pa_stream_get_state(AStream)) {
+  case PA_STREAM_READY: {
+    const std::vector<std::int16_t>& samples = self->FSent->Samples;
+    // libpulse copies the samples, so the image need not outlive the stream.
+    if (pa_stream_write(AStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+        0) {
+      self->StopChime();
+      break;
+    }
+    // Once the chime has played out the stream goes: none stays open.
+    if (pa_operation* drain = pa_stream_drain(AStream, &TChimePlayer::OnDrained, self))
+      pa_operation_unref(drain);
+    else
+      self->StopChime();
+    break;
+  }
+  case PA_STREAM_FAILED:
+  case PA_STREAM_TERMINATED:
+    self->StopChime();
+    break;
+  default:
+    break;
+  }
+}
+
+void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
+  auto* self = static_cast<TChimePlayer*>(ASelf);
+  if (AStream == self->FStream)
+    self->StopChime();
+}
+
+void TChimePlayer::StopChime() {
+  if (!FStream)
+    return;
+  if (pa_stream_get_state(FStream) == PA_STREAM_CREATING) {
+    // Not on the server yet, so it cannot be closed yet: it is closed as soon
+    // as it gets there, or it would stay open for good.
+    pa_stream_set_state_callback(FStream, &TChimePlayer::OnAbandonedState, nullptr);
+  } else {
+    pa_stream_set_state_callback(FStream, nullptr, nullptr);
+    if (pa_stream_get_state(FStream) == PA_STREAM_READY)
+      pa_stream_disconnect(FStream);
+  }
+  // The context keeps an abandoned stream until it has ended.
+  pa_stream_unref(FStream);
+  FStream = nullptr;
+  FSent.reset();
+}
+
+void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
+  if (pa_stream_get_state(AStream) == PA_STREAM_READY)
+    pa_stream_disconnect(AStream);
+}
+
+void TChimePlayer::DropContext() {
+  if (!FContext)
+    return;
+  pa_context_set_state_callback(FContext, nullptr, nullptr);
+  pa_context_disconnect(FContext);
+  pa_context_unref(FContext);
+  FContext = nullptr;
+}
+
+void TChimePlayer::Warn(const char* AWhy) {
+  if (Warned.exchange(true))
+    return;
+  // Said on the UI thread, where the game's messages go.
+  QMetaObject::invokeMethod(
+      FOwner,
+      [why = QString::fromUtf8(AWhy)] {
+        qWarning("Velzor Quintaveo: no sound server (%s): chimes stay silent until one is reached", qPrintable(why));
+      },
+      Qt::QueuedConnection);
+}
 
 TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {}
 
-TWaveSound::~TWaveSound() {
-  if (FEffect)
-    FEffect->stop();
-}
+TWaveSound::~TWaveSound() = default;
 
 void TWaveSound::SetWaveResource(const QString& APath) {
   QFile file(APath);
-  FWave = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  FSource = FWave.isEmpty() ? QString() : QStringLiteral("qrc") + APath;
-  if (FEffect)
-    FEffect->setSource(QUrl(FSource));
+  std::optional<TPcm> pcm = file.open(QIODevice::ReadOnly) ? DecodeWave(file.readAll()) : std::nullopt;
+  if (pcm && !pcm->Samples.empty())
+    FPcm = std::make_shared<const TPcm>(std::move(*pcm));
+  else
+    FPcm.reset();
 }
 
 void TWaveSound::Play() {
-  ++FPlayCount;
   emit OnPlay();
-  if (FWave.isEmpty())
+  if (!FPcm)
     return;
-  if (!FEffect) {
-    // Made on first use, so a game that is never solved never opens audio.
-    // Without an output device Qt would complain at every play: look once per
-    // run (Qt's own lookup says why it failed) and stay quiet afterwards.
-    static bool noDevice = false;
-    if (noDevice)
-      return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-      noDevice = true;
-      return;
-    }
-    FEffect = new QSoundEffect(device, this);
-    FEffect->setSource(QUrl(FSource));
-  }
-  FEffect->stop();
-  FEffect->play();
+  if (!FPlayer)
+    FPlayer = std::make_unique<TChimePlayer>(this);
+  FPlayer->Request(FPcm);
 }

@@ -1,11 +1,30 @@
-// A sound held as a complete WAVE image and played without waiting.
+// A sound held as a complete WAVE image and played without waiting, through
+// the PulseAudio protocol (served by PulseAudio itself and by pipewire-pulse).
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
-class QSoundEffect;
+// Samples as a sound server takes them: signed 16-bit in the machine's byte
+// order, channels interleaved.
+struct TPcm {
+  std::uint32_t Rate = 0;
+  std::uint8_t Channels = 0;
+  std::vector<std::int16_t> Samples;
+};
+
+// Requires a RIFF WAVE image. Gives its samples as signed 16-bit when it is
+// uncompressed PCM, 8-bit unsigned or 16-bit signed, with one or two channels
+// and a complete data chunk; nothing for anything else. Unsigned 8-bit 128 is
+// silence, so it becomes 0, never a full-scale value.
+std::optional<TPcm> DecodeWave(const QByteArray& AImage);
+
+class TChimePlayer;
 
 class TWaveSound : public QObject {
   Q_OBJECT
@@ -13,22 +32,22 @@ public:
   explicit TWaveSound(QObject* AParent = nullptr);
   ~TWaveSound() override;
 
-  // The image comes from a compiled-in resource, so it stays valid for the
-  // life of the process, also while it plays during exit.
+  // Takes the image from a compiled-in resource; an image that is missing or
+  // cannot be decoded counts as empty.
   void SetWaveResource(const QString& APath);
-  const QByteArray& Wave() const { return FWave; }
 
-  // Fires OnPlay, then, unless the image is empty, starts it from its
-  // beginning and returns at once. Failures to play are not reported.
+  // Fires OnPlay, then, unless the image is empty, asks for it to play from
+  // its first sample, cutting short a chime still sounding, and returns at
+  // once: the sound server is only ever waited for on a player thread.
+  // Failures to play are not reported to the caller.
   void Play();
-  int PlayCount() const { return FPlayCount; }
 
 signals:
   void OnPlay();
 
 private:
-  QByteArray FWave;
-  QString FSource;
-  QSoundEffect* FEffect = nullptr;
-  int FPlayCount = 0;
+  std::shared_ptr<const TPcm> FPcm;
+  // Made on first play of a non-empty image, so a game that is never solved
+  // never starts a player thread or talks to a sound server.
+  std::unique_ptr<TChimePlayer> FPlayer;
 };

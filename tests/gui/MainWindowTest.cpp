@@ -58,7 +58,6 @@ private slots:
   void controlsSitWhereTheLayoutPutsThem();
   void clickCountsAndShowsTheCountBeforeTheTileMoves();
   void solvedSoundPlaysExactlyWhenAClickFindsTheGoal();
-  void solvedSoundHoldsTheCompiledInWave();
   void shuffleReplaysTheSeededWalks_data();
   void shuffleReplaysTheSeededWalks();
   void sizePickRebuildsOnceAndKeepsTheLabel();
@@ -245,20 +244,6 @@ void MainWindowTest::solvedSoundPlaysExactlyWhenAClickFindsTheGoal() {
   // A fresh board is at its goal: a blocked click plays again.
   QTest::mouseClick(TileOf(1), Qt::LeftButton);
   QCOMPARE(played.count(), 3);
-}
-
-void MainWindowTest::solvedSoundHoldsTheCompiledInWave() {
-  const QByteArray wave = FForm->w1->Wave();
-  QVERIFY(wave.startsWith("RIFF"));
-  QCOMPARE(wave.mid(8, 4), QByteArray("WAVE"));
-  QCOMPARE(wave.size(), 44 + 12884);
-  // An empty image fires the notification and plays nothing.
-  TWaveSound silent;
-  QSignalSpy played(&silent, &TWaveSound::OnPlay);
-  silent.Play();
-  QCOMPARE(played.count(), 1);
-  QVERIFY(silent.Wave().isEmpty());
-  QVERIFY(!silent.findChild<QObject*>());
 }
 
 void MainWindowTest::shuffleReplaysTheSeededWalks_data() {

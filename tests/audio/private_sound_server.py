@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""A private sound server for tests and benchmarks: PipeWire, WirePlumber and
+pipewire-pulse with their own runtime folder, home and D-Bus session bus, and
+one null sink whose monitor can be recorded.
+
+Every process started here gets its own process group and dies with the
+process that started it (PR_SET_PDEATHSIG), so nothing outlives a test that
+is killed; stop() ends them all in any case.
+
+Run as a program, it starts the server, runs the command given after "--"
+with PULSE_SERVER's surroundings set (XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS)
+and stops the server again:
+
+    private_sound_server.py -- COMMAND [ARGS...]
+"""
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SINK = "quintaveo_test_sink"
+RATE = 48000
+
+
+class ServerError(RuntimeError):
+    pass
+
+
+def _die_with_parent():
+    # PR_SET_PDEATHSIG = 1: the child gets SIGKILL when this process ends.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL, 0, 0, 0)
+
+
+class SoundServer:
+    def __init__(self):
+        for tool in ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "pacat", "parecord"):
+            if not shutil.which(tool):
+                raise ServerError(f"{tool} is not installed: run scripts/deps.sh")
+        self.root = tempfile.mkdtemp(prefix="quintaveo-sound-")
+        runtime = os.path.join(self.root, "run")
+        os.mkdir(runtime, 0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("PULSE_SERVER", "PIPEWIRE_REMOTE", "DISPLAY", "WAYLAND_DISPLAY",
+                                 "DBUS_SESSION_BUS_ADDRESS", "PULSE_SINK")}
+        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=self.root,
+                        XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+                        XDG_STATE_HOME=os.path.join(self.root, "state"),
+                        XDG_DATA_HOME=os.path.join(self.root, "data"))
+        # A loaded test machine schedules the server late now and then: cycles
+        # of 43 ms or more leave it room, where the default ~21 ms would drop
+        # a cycle of sound into the recording now and then.
+        for conf, text in (("pipewire/pipewire.conf.d/quantum.conf",
+                            "context.properties = { default.clock.min-quantum = 2048 default.clock.quantum = 2048 }\n"),
+                           ("pipewire/pipewire-pulse.conf.d/quantum.conf",
+                            "pulse.properties = { pulse.min.quantum = 2048/48000 pulse.default.req = 2048/48000 }\n")):
+            path = os.path.join(self.env["XDG_CONFIG_HOME"], conf)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        self.bus = None
+        self.daemons = {}  # name -> Popen, the server's own processes
+        self.keep_alive = None
+
+    def log(self, name):
+        return os.path.join(self.root, name + ".log")
+
+    def spawn(self, name, argv, **kwargs):
+        out = open(self.log(name), "ab")
+        try:
+            return subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, start_new_session=True,
+                                    preexec_fn=_die_with_parent, **kwargs)
+        finally:
+            out.close()
+
+    def tail(self, name, lines=15):
+        try:
+            with open(self.log(name), errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return ""
+
+    def pactl(self, *args, check=True):
+        result = subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True, timeout=10)
+        if check and result.returncode != 0:
+            raise ServerError(f"pactl {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def wait_for(self, what, ready, timeout=15):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if ready():
+                return
+            for name, proc in self.daemons.items():
+                if proc.poll() is not None:
+                    raise ServerError(f"{name} exited with status {proc.returncode} while waiting for {what}:\n"
+                                      + self.tail(name))
+            time.sleep(0.05)
+        raise ServerError(f"{what} did not come up within {timeout} s:\n"
+                          + "".join(f"--- {n}\n{self.tail(n)}" for n in self.daemons))
+
+    def start(self):
+        """Starts the bus (once) and the server, with the null sink as default
+        and a silent stream into it, so its monitor runs without gaps."""
+        if self.bus is None:
+            address = os.path.join(self.root, "bus-address")
+            with open(address, "wb") as out, open(self.log("dbus"), "ab") as err:
+                self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"],
+                                            env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                            start_new_session=True, preexec_fn=_die_with_parent)
+            end = time.monotonic() + 10
+            while not os.path.getsize(address):
+                if self.bus.poll() is not None or time.monotonic() > end:
+                    raise ServerError("the D-Bus session bus did not start:\n" + self.tail("dbus"))
+                time.sleep(0.05)
+            with open(address) as f:
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = f.readline().strip()
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        self.daemons["pipewire"] = self.spawn("pipewire", ["pipewire"])
+        self.wait_for("PipeWire", lambda: os.path.exists(os.path.join(runtime, "pipewire-0")))
+        self.daemons["wireplumber"] = self.spawn("wireplumber", ["wireplumber"])
+        self.daemons["pipewire-pulse"] = self.spawn("pipewire-pulse", ["pipewire-pulse"])
+        self.wait_for("pipewire-pulse", lambda: self.pactl("info", check=False) != "")
+        self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}")
+        self.wait_for("the null sink", lambda: SINK in self.pactl("list", "short", "sinks", check=False))
+        self.pactl("set-default-sink", SINK)
+        self.wait_for("the default sink", lambda: self.pactl("get-default-sink", check=False).strip() == SINK)
+        self.keep_alive = self.spawn("keep-alive", ["pacat", "--playback", f"--device={SINK}", "--raw",
+                                                    "--format=s16le", f"--rate={RATE}", "--channels=1",
+                                                    "--latency-msec=50", "/dev/zero"])
+        self.wait_for("the keep-alive stream", lambda: "pacat" in self.pactl("list", "sink-inputs", check=False))
+
+    def record(self, path):
+        """Starts recording the sink's monitor, mono float at RATE, to path."""
+        return self.spawn("record", ["parecord", f"--device={SINK}.monitor", "--raw", "--format=float32le",
+                                     f"--rate={RATE}", "--channels=2", "--latency-msec=20", path])
+
+    def stream_count(self, application):
+        """How many playback streams of the named application are open."""
+        text = self.pactl("list", "sink-inputs")
+        return text.count(f'application.name = "{application}"')
+
+    def kill_server(self):
+        """Kills the server's processes at once, as a crash would."""
+        for proc in [self.keep_alive, *self.daemons.values()]:
+            if proc is not None:
+                _end(proc, signal.SIGKILL)
+        self.daemons.clear()
+        self.keep_alive = None
+
+    def stop(self):
+        for proc in [self.keep_alive, *reversed(list(self.daemons.values())), self.bus]:
+            if proc is not None:
+                _end(proc, signal.SIGTERM)
+        self.daemons.clear()
+        self.keep_alive = self.bus = None
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def _end(proc, sig):
+    """Ends proc's whole process group and reaps it."""
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, sig)
+            proc.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        except ProcessLookupError:
+            pass
+    # Anything of its group still about goes too.
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def end(proc, sig=signal.SIGTERM):
+    _end(proc, sig)
+
+
+def main(argv):
+    if "--" not in argv:
+        sys.exit(__doc__)
+    command = argv[argv.index("--") + 1:]
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    server = SoundServer()
+    try:
+        server.start()
+        return subprocess.run(command, env=server.env).returncode
+    finally:
+        server.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
