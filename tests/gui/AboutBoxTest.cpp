@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "GuiTestSupport.h"
 #include "ui/FlatControls.h"
 #include "ui/Startup.h"
 #include "ui/Unit3.h"
@@ -20,16 +21,6 @@
 namespace {
 
 const QColor Silver(192, 192, 192);
-
-// Stands in for the desktop's opener: records every address handed to it.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> Opened;
-
-public slots:
-  void Open(const QUrl& AUrl) { Opened << AUrl; }
-};
 
 // What the player sees of the box, for comparing one showing with another.
 QStringList BoxContent(const TVo& ABox) {

@@ -22,16 +22,6 @@
 
 namespace {
 
-// Stands in for the desktop's opener: records every address handed to it.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-public:
-  QList<QUrl> Opened;
-
-public slots:
-  void Open(const QUrl& AUrl) { Opened << AUrl; }
-};
-
 QAccessibleInterface* Iface(QObject* AObject) {
   return QAccessible::queryAccessibleInterface(AObject);
 }
@@ -79,7 +69,6 @@ private:
   QObject* Named(const QString& AName) const;
   // Presses AWidget's accessible Press action and waits for what it set off.
   void Press(QWidget* AWidget);
-  void PickSize(int AIndex);
 
   UrlCatcher FCatcher;
   std::unique_ptr<TForm1> FForm;
@@ -132,15 +121,6 @@ void AccessibilityTest::Press(QWidget* AWidget) {
   QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
            qPrintable(actions->actionNames().join(',')));
   actions->doAction(QAccessibleActionInterface::pressAction());
-}
-
-void AccessibilityTest::PickSize(int AIndex) {
-  FForm->Nivel->showPopup();
-  QAbstractItemView* view = FForm->Nivel->view();
-  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-  const QRect item = view->visualRect(view->model()->index(AIndex, 0));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-  QTRY_VERIFY(!view->window()->isVisible());
 }
 
 void AccessibilityTest::windowsAndControlsHaveRolesNamesAndDescriptions_data() {
@@ -268,7 +248,7 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
              QStringLiteral("linha %1, coluna %2%3").arg(p / 3 + 1).arg(p % 3 + 1).arg(movable ? ", pode mover" : ""));
   }
   // A rebuild: a new board of its own, at its goal with its own count.
-  PickSize(1);
+  PickSize(FForm->Nivel, 1);
   QCOMPARE(Board()->FCols, 4);
   QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 2. Resolvido."));
   QCOMPARE(Iface(Board())->text(QAccessible::Name), QStringLiteral("Tabuleiro"));
@@ -276,7 +256,7 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
 }
 
 void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
-  PickSize(7); // 10 x 10: 200 slides
+  PickSize(FForm->Nivel, 7); // 10 x 10: 200 slides
   QCoreApplication::processEvents();
   const QString atGoal = Description(Board());
   QCOMPARE(atGoal, QStringLiteral("Movimentos: 0. Vazio: linha 10, coluna 10. Resolvido."));
@@ -373,7 +353,7 @@ void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce_data() {
 
 void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce() {
   QFETCH(int, way);
-  PickSize(3); // 6 x 6
+  PickSize(FForm->Nivel, 3); // 6 x 6
   QTest::mouseClick(Board()->Tile(35), Qt::LeftButton);
   QCOMPARE(Board()->FMoves, 1);
   QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
@@ -414,7 +394,7 @@ void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce() {
 void AccessibilityTest::existingSizePathsStillFireOnce() {
   QSignalSpy changed(FForm->Nivel, &TFlatComboBox::Change);
   // A pick.
-  PickSize(2);
+  PickSize(FForm->Nivel, 2);
   QCOMPARE(changed.count(), 1);
   QCOMPARE(FForm->Nivel->ItemIndex(), 2);
   // An arrow key.
@@ -429,7 +409,7 @@ void AccessibilityTest::existingSizePathsStillFireOnce() {
   QCOMPARE(changed.count(), 4);
   // Picking the item Qt still holds after typing: Qt rewrites the text, then
   // reports the pick; one Change.
-  PickSize(3);
+  PickSize(FForm->Nivel, 3);
   QCOMPARE(changed.count(), 5);
   QCOMPARE(FForm->Nivel->ItemIndex(), 3);
   QTest::qWait(50);

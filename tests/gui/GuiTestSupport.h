@@ -1,8 +1,13 @@
-// Checks shared by the widget tests: whether what the board shows agrees with
-// what it holds.
+// What the widget tests share: whether what the board shows agrees with
+// what it holds, a player's size pick, and a stand-in for the desktop's opener.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QTest>
 #include <QWidget>
 
@@ -49,3 +54,23 @@ inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
   QTest::mouseDClick(AWidget, Qt::LeftButton, {}, APos);
   QTest::mouseRelease(AWidget, Qt::LeftButton, {}, APos);
 }
+
+// Opens ABox's list and clicks item AIndex, as a player picks a size.
+inline void PickSize(QComboBox* ABox, int AIndex) {
+  ABox->showPopup();
+  QAbstractItemView* view = ABox->view();
+  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+  const QRect item = view->visualRect(view->model()->index(AIndex, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+  QTRY_VERIFY(!view->window()->isVisible());
+}
+
+// Stands in for the desktop's opener: records every address handed to it.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> Opened;
+
+public slots:
+  void Open(const QUrl& AUrl) { Opened << AUrl; }
+};

@@ -75,7 +75,6 @@ private slots:
   void inputDuringASlideKeepsTheBoardConsistent();
 
 private:
-  void PickSize(int AIndex);
   TTilePanel* TileOf(int ATile) { return FForm->FBoard->Tile(ATile); }
   void ExpectConsistent();
 
@@ -105,16 +104,6 @@ void MainWindowTest::ExpectConsistent() {
   QVERIFY(IsReachable(FForm->FBoard->FCells, FForm->FBoard->FGoal, FForm->FBoard->FCols));
   QCOMPARE(FForm->FBoard->FCols, FForm->FCols);
   QVERIFY(!FForm->HasDeferred());
-}
-
-// Opens the list and clicks item AIndex, as a player picks a size.
-void MainWindowTest::PickSize(int AIndex) {
-  FForm->Nivel->showPopup();
-  QAbstractItemView* view = FForm->Nivel->view();
-  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-  const QRect item = view->visualRect(view->model()->index(AIndex, 0));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-  QTRY_VERIFY(!view->window()->isVisible());
 }
 
 void MainWindowTest::startsWithThreeByThreeNormalAtZero() {
@@ -239,7 +228,7 @@ void MainWindowTest::solvedSoundPlaysExactlyWhenAClickFindsTheGoal() {
   // A shuffle, a scheme change or a rebuild never plays it by itself.
   QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
   QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
-  PickSize(1);
+  PickSize(FForm->Nivel, 1);
   QCOMPARE(played.count(), 2);
   // A fresh board is at its goal: a blocked click plays again.
   QTest::mouseClick(TileOf(1), Qt::LeftButton);
@@ -263,7 +252,7 @@ void MainWindowTest::shuffleReplaysTheSeededWalks() {
   QFETCH(bool, twice);
   QFETCH(QString, result);
   if (size >= 0)
-    PickSize(size);
+    PickSize(FForm->Nivel, size);
   if (scheme != 0)
     QTest::mouseClick(FForm->Esquema->Item(scheme), Qt::LeftButton);
   QTest::mouseClick(TileOf(FForm->FBoard->CellCount() - 1), Qt::LeftButton);
@@ -291,7 +280,7 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
   QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
   QTest::mouseClick(TileOf(8), Qt::LeftButton);
   QTest::mouseClick(TileOf(5), Qt::LeftButton);
-  PickSize(2);
+  PickSize(FForm->Nivel, 2);
   QCOMPARE(built.count(), 1);
   QCOMPARE(FForm->FBoard->FCols, 5);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("5 x 5"));
@@ -300,9 +289,9 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
   QTest::mouseClick(TileOf(24), Qt::LeftButton);
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
   // Picking the selected item again is no change; the trailing blank is kept.
-  PickSize(2);
+  PickSize(FForm->Nivel, 2);
   QCOMPARE(built.count(), 1);
-  PickSize(7);
+  PickSize(FForm->Nivel, 7);
   QCOMPARE(built.count(), 2);
   QCOMPARE(FForm->FBoard->FCols, 10);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("10 x 10 "));
@@ -317,7 +306,7 @@ void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
   // Nothing is selected at start-up, so the item shown is still a new pick.
   QSignalSpy fresh(FForm.get(), &TForm1::BoardCreated);
   TSliderBoard* first = FForm->FBoard;
-  PickSize(0);
+  PickSize(FForm->Nivel, 0);
   QCOMPARE(fresh.count(), 1);
   QVERIFY(FForm->FBoard != first);
   QCOMPARE(FForm->FBoard->FCols, 3);
@@ -325,7 +314,7 @@ void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
 }
 
 void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
-  PickSize(3); // 6 x 6
+  PickSize(FForm->Nivel, 3); // 6 x 6
   QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
   QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
   QLineEdit* edit = FForm->Nivel->lineEdit();
@@ -347,7 +336,7 @@ void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
   QCOMPARE(FForm->FBoard->FCols, 6);
   // Typing over the selection leaves no item selected, so picking the same
   // item again counts.
-  PickSize(3);
+  PickSize(FForm->Nivel, 3);
   QCOMPARE(built.count(), 5);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("6 x 6"));
   QCOMPARE(FForm->Nivel->count(), 8); // typed text never becomes an item
@@ -420,7 +409,7 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
 }
 
 void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
-  PickSize(1); // 4 x 4
+  PickSize(FForm->Nivel, 1); // 4 x 4
   QTest::mouseClick(TileOf(15), Qt::LeftButton);
   QTest::mouseClick(TileOf(15), Qt::LeftButton);
   QTest::mouseClick(TileOf(12), Qt::LeftButton);
@@ -507,7 +496,7 @@ void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {
   QCOMPARE(FForm->FBoard->FMoves, 0);
 
   // A new board joins the ring at its end; the old one is gone from it.
-  PickSize(4);
+  PickSize(FForm->Nivel, 4);
   TSliderBoard* board = FForm->FBoard;
   FForm->fsBitBtn1->setFocus();
   QTest::keyClick(FForm->fsBitBtn1, Qt::Key_Down);
@@ -608,7 +597,7 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     else if (input == "scheme")
       QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
     else if (input == "size")
-      PickSize(2);
+      PickSize(FForm->Nivel, 2);
     else if (input == "type")
       QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
     else if (input == "about")
@@ -618,7 +607,7 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     else if (input == "close")
       FForm->close();
     else if (input == "size+type") {
-      PickSize(2);
+      PickSize(FForm->Nivel, 2);
       QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
     } else if (input == "sair2")
       RealDoubleClick(FForm->Sair);
