@@ -7,8 +7,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include "tests/support/BoardOracles.h"
