@@ -2,11 +2,11 @@
 #include <QApplication>
 
 #include "ui/Startup.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> app = OpenApplication(argc, argv);
   const TQuintaveoWindows windows = StartQuintaveo();
-  windows.Form1->show();
+  windows.MainWindow->show();
   return QApplication::exec();
 }

@@ -4,12 +4,12 @@
 
 #include "PaintWatcher.h"
 #include "ui/Startup.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> app = OpenApplication(argc, argv);
   const TQuintaveoWindows windows = StartQuintaveo();
-  PaintWatcher watcher(windows.Form1.get());
-  windows.Form1->show();
+  PaintWatcher watcher(windows.MainWindow.get());
+  windows.MainWindow->show();
   return QApplication::exec();
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/FlatControls.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ private:
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  TForm1 form;
+  TMainWindow form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form))
     return 1;

@@ -7,9 +7,9 @@
 
 #include "ui/FlatControls.h"
 #include "ui/SliderBoard.h"
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
 #include "ui/UrlControls.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ QAccessibleInterface* GameWidgetFactory(const QString& AClass, QObject* AObject)
   if (IsClass(AClass, TFlatRadioGroup::staticMetaObject) || IsClass(AClass, TSliderBoard::staticMetaObject))
     return new QAccessibleWidget(widget, QAccessible::Grouping);
   // A plain top-level QWidget would otherwise be a "filler".
-  if (IsClass(AClass, TForm1::staticMetaObject))
+  if (IsClass(AClass, TMainWindow::staticMetaObject))
     return new QAccessibleWidget(widget, QAccessible::Window);
   if (IsClass(AClass, TUrlControl::staticMetaObject))
     return new TUrlAccessible(static_cast<TUrlControl*>(widget));
@@ -173,7 +173,7 @@ void TFocusRing::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
-void DescribeMainWindow(TForm1* AForm) {
+void DescribeMainWindow(TMainWindow* AForm) {
   InstallAccessibility();
   AForm->Esquema->setAccessibleName(QStringLiteral("Esquema"));
   // Qt's combo box gives a listener no name on Linux; the description is read.
@@ -184,7 +184,7 @@ void DescribeMainWindow(TForm1* AForm) {
   new TFocusRing(AForm->Esquema);
 }
 
-void DescribeAboutBox(TVo* ABox) {
+void DescribeAboutBox(TAboutBox* ABox) {
   InstallAccessibility();
   ABox->URLImage1->setAccessibleName(QStringLiteral("Velzor \u2014 p\u00E1gina web"));
 }

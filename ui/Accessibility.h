@@ -11,9 +11,9 @@
 #include <cstdint>
 
 class TBoardModel;
-class TForm1;
+class TMainWindow;
 class TSliderBoard;
-class TVo;
+class TAboutBox;
 
 // Installs, once per process, the factory that gives the game's own widget
 // classes their accessible roles. Safe to call again.
@@ -64,7 +64,7 @@ private:
 
 // Names, descriptions and relations of the main window's controls, and the
 // focus ring on the scheme group.
-void DescribeMainWindow(TForm1* AForm);
+void DescribeMainWindow(TMainWindow* AForm);
 
 // Names of the about box's links.
-void DescribeAboutBox(TVo* ABox);
+void DescribeAboutBox(TAboutBox* ABox);

@@ -11,8 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "ui/Unit3.h"
-#include "ui/uQuintaveo.h"
+#include "ui/AboutBox.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -131,9 +131,9 @@ TQuintaveoWindows StartQuintaveo() {
   QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setDesktopFileName(QStringLiteral("velzor-quintaveo"));
   TQuintaveoWindows windows;
-  windows.Form1 = std::make_unique<TForm1>();
-  windows.Vo = new TVo(windows.Form1.get());
-  windows.Form1->SetAboutBox(windows.Vo);
+  windows.MainWindow = std::make_unique<TMainWindow>();
+  windows.AboutBox = new TAboutBox(windows.MainWindow.get());
+  windows.MainWindow->SetAboutBox(windows.AboutBox);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quintaveo.png")));
   return windows;
 }

@@ -4,8 +4,8 @@
 #include <memory>
 
 class QApplication;
-class TForm1;
-class TVo;
+class TMainWindow;
+class TAboutBox;
 
 // The application object, connected to the window system. When no window
 // system can be reached, writes one line naming what could not be opened and
@@ -17,8 +17,8 @@ std::unique_ptr<QApplication> OpenApplication(int& AArgc, char** AArgv);
 // The game's windows as start-up leaves them: the main window, not yet shown,
 // and the hidden about box, which is the main window's child and dies with it.
 struct TQuintaveoWindows {
-  std::unique_ptr<TForm1> Form1;
-  TVo* Vo = nullptr;
+  std::unique_ptr<TMainWindow> MainWindow; // object name "Form1"
+  TAboutBox* AboutBox = nullptr;           // object name "Vo"
 };
 
 // Names the application, gives it its icon and builds its windows.

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void Answer(const char* AText) {
 }
 
 // Clicks tile 1 ALeft more times, AGap milliseconds apart.
-void Clicks(TForm1& AForm, int ALeft, int AGap) {
+void Clicks(TMainWindow& AForm, int ALeft, int AGap) {
   if (ALeft <= 0) {
     Answer("done");
     return;
@@ -36,7 +36,7 @@ void Clicks(TForm1& AForm, int ALeft, int AGap) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  TForm1 form;
+  TMainWindow form;
   form.show();
 
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

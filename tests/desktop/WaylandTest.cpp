@@ -8,8 +8,8 @@
 
 #include "ui/FlatControls.h"
 #include "ui/Startup.h"
-#include "ui/Unit3.h"
-#include "ui/uQuintaveo.h"
+#include "ui/AboutBox.h"
+#include "ui/MainWindow.h"
 
 class WaylandTest : public QObject {
   Q_OBJECT
@@ -31,17 +31,17 @@ void WaylandTest::runsOnTheWaylandPlatform() {
 
 void WaylandTest::mainWindowShowsAt575By480() {
   const TQuintaveoWindows windows = StartQuintaveo();
-  windows.Form1->show();
-  QVERIFY(QTest::qWaitForWindowExposed(windows.Form1.get()));
-  QCOMPARE(windows.Form1->size(), QSize(575, 480));
-  QCOMPARE(windows.Form1->windowHandle()->size(), QSize(575, 480));
-  QCOMPARE(windows.Form1->windowTitle(), QStringLiteral("Velzor Quintaveo"));
+  windows.MainWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(windows.MainWindow.get()));
+  QCOMPARE(windows.MainWindow->size(), QSize(575, 480));
+  QCOMPARE(windows.MainWindow->windowHandle()->size(), QSize(575, 480));
+  QCOMPARE(windows.MainWindow->windowTitle(), QStringLiteral("Velzor Quintaveo"));
 }
 
 void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
   const TQuintaveoWindows windows = StartQuintaveo();
-  TForm1* form = windows.Form1.get();
-  TVo* box = windows.Vo;
+  TMainWindow* form = windows.MainWindow.get();
+  TAboutBox* box = windows.AboutBox;
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form));
 

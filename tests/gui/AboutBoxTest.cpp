@@ -14,16 +14,16 @@
 #include "GuiTestSupport.h"
 #include "ui/FlatControls.h"
 #include "ui/Startup.h"
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
 #include "ui/UrlControls.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
 const QColor Silver(192, 192, 192);
 
 // What the player sees of the box, for comparing one showing with another.
-QStringList BoxContent(const TVo& ABox) {
+QStringList BoxContent(const TAboutBox& ABox) {
   QStringList out{ABox.windowTitle(), QString::number(ABox.width()) + 'x' + QString::number(ABox.height())};
   for (const QLabel* label : ABox.findChildren<QLabel*>()) {
     const auto* link = qobject_cast<const TUrlControl*>(label);
@@ -63,7 +63,7 @@ private slots:
   void firstShowingIsScreenCentredAndLaterOnesWhereItWasLeft();
 
 private:
-  // Clicks Form1's about button and runs AInside once the box's modal loop
+  // Clicks the main window's about button and runs AInside once the box's modal loop
   // runs. Whatever AInside does, the box is closed before this returns.
   // AOpen replaces the click when given.
   void WhileShown(const std::function<void()>& AInside, const std::function<void()>& AOpen = {});
@@ -72,8 +72,8 @@ private:
   QPoint InBox(const QWidget* AControl, QPoint AAt) const { return AControl->mapTo(FBox.data(), AAt); }
 
   UrlCatcher FCatcher;
-  std::unique_ptr<TForm1> FForm;
-  QPointer<TVo> FBox;
+  std::unique_ptr<TMainWindow> FForm;
+  QPointer<TAboutBox> FBox;
   QTimer FWatchdog;
   bool FWatchdogFired = false;
 };
@@ -101,8 +101,8 @@ void AboutBoxTest::cleanupTestCase() {
 
 void AboutBoxTest::init() {
   TQuintaveoWindows windows = StartQuintaveo();
-  FForm = std::move(windows.Form1);
-  FBox = windows.Vo;
+  FForm = std::move(windows.MainWindow);
+  FBox = windows.AboutBox;
   FForm->show();
   QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
   FForm->activateWindow();

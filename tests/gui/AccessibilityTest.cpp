@@ -16,9 +16,9 @@
 #include "ui/AboutInfo.h"
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
 #include "ui/UrlControls.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ private:
   void Press(QWidget* AWidget);
 
   UrlCatcher FCatcher;
-  std::unique_ptr<TForm1> FForm;
-  std::unique_ptr<TVo> FBox;
+  std::unique_ptr<TMainWindow> FForm;
+  std::unique_ptr<TAboutBox> FBox;
   std::unique_ptr<QDialog> FStub;
 };
 
@@ -87,8 +87,8 @@ void AccessibilityTest::cleanupTestCase() {
 }
 
 void AccessibilityTest::init() {
-  FForm = std::make_unique<TForm1>();
-  FBox = std::make_unique<TVo>();
+  FForm = std::make_unique<TMainWindow>();
+  FBox = std::make_unique<TAboutBox>();
   FStub = std::make_unique<QDialog>();
   FForm->SetAboutBox(FStub.get());
   FForm->show();
@@ -356,7 +356,7 @@ void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce() {
   PickSize(FForm->Nivel, 3); // 6 x 6
   QTest::mouseClick(Board()->Tile(35), Qt::LeftButton);
   QCOMPARE(Board()->FMoves, 1);
-  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QSignalSpy changed(FForm->Nivel, &TFlatComboBox::Change);
   QAccessibleInterface* editor = Iface(FForm->Nivel->lineEdit());
   QVERIFY(editor && editor->editableTextInterface());

@@ -17,7 +17,7 @@
 #include "core/Random.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ private:
   TTilePanel* TileOf(int ATile) { return FForm->FBoard->Tile(ATile); }
   void ExpectConsistent();
 
-  std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<TMainWindow> FForm;
   std::unique_ptr<SelfClosingBox> FAbout;
 };
 
 void MainWindowTest::init() {
-  FForm = std::make_unique<TForm1>();
+  FForm = std::make_unique<TMainWindow>();
   FAbout = std::make_unique<SelfClosingBox>();
   FForm->SetAboutBox(FAbout.get());
   FForm->show();
@@ -277,7 +277,7 @@ void MainWindowTest::shuffleReplaysTheSeededWalks() {
 }
 
 void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
-  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QTest::mouseClick(TileOf(8), Qt::LeftButton);
   QTest::mouseClick(TileOf(5), Qt::LeftButton);
   PickSize(FForm->Nivel, 2);
@@ -304,7 +304,7 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
 
 void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
   // Nothing is selected at start-up, so the item shown is still a new pick.
-  QSignalSpy fresh(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy fresh(FForm.get(), &TMainWindow::BoardCreated);
   TSliderBoard* first = FForm->FBoard;
   PickSize(FForm->Nivel, 0);
   QCOMPARE(fresh.count(), 1);
@@ -316,7 +316,7 @@ void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
 void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
   PickSize(FForm->Nivel, 3); // 6 x 6
   QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
-  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QLineEdit* edit = FForm->Nivel->lineEdit();
   edit->setFocus();
   edit->end(false);
@@ -376,7 +376,7 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
   QFETCH(int, rebuilds);
   QFETCH(QString, text);
   QFETCH(int, size);
-  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QWindow* window = FForm->windowHandle();
   if (gesture == "wheel unfocused") {
     FForm->Baralhar->setFocus();
@@ -579,7 +579,7 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
   QFETCH(QString, result);
   QFETCH(QString, label);
   TSliderBoard* first = FForm->FBoard;
-  QSignalSpy built(FForm.get(), &TForm1::BoardCreated);
+  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   int injected = 0;
   connect(first, &TSliderBoard::SlideFrame, this, [&](int AFrame) {
     // Once only: input that starts a slide of its own would otherwise be sent

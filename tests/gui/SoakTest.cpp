@@ -41,9 +41,9 @@
 #include "core/Random.h"
 #include "ui/FlatControls.h"
 #include "ui/Startup.h"
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
 #include "ui/UrlControls.h"
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ private:
     FForm.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TQuintaveoWindows windows = StartQuintaveo();
-    FForm = std::move(windows.Form1);
-    FAbout = windows.Vo;
+    FForm = std::move(windows.MainWindow);
+    FAbout = windows.AboutBox;
     FAbout->installEventFilter(this);
     // A fresh window: 3 x 3, nothing picked, first scheme, label "0".
     FSize = 3;
@@ -156,7 +156,7 @@ private:
     FMayRebuild = 0;
     FSeenSeed = RandomSeed;
     Watch(FForm->FBoard);
-    connect(FForm.get(), &TForm1::BoardCreated, this, [this](TSliderBoard* ABoard) {
+    connect(FForm.get(), &TMainWindow::BoardCreated, this, [this](TSliderBoard* ABoard) {
       ++FBuilt;
       ++FCounts.Rebuilds;
       FMoves = 0;
@@ -797,8 +797,8 @@ private:
 
   std::uint32_t FSeed;
   std::mt19937 FRng;
-  std::unique_ptr<TForm1> FForm;
-  TVo* FAbout = nullptr;
+  std::unique_ptr<TMainWindow> FForm;
+  TAboutBox* FAbout = nullptr;
   LinkCatcher* FLinks;
   Counts FCounts;
   int FBudget = 0;

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "ui/Startup.h"
-#include "ui/Unit3.h"
-#include "ui/uQuintaveo.h"
+#include "ui/AboutBox.h"
+#include "ui/MainWindow.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -22,18 +22,18 @@ void StartupTest::namesTheGameAndGivesItItsIcon() {
   const QIcon icon = QApplication::windowIcon();
   QVERIFY(!icon.isNull());
   QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32)}));
-  QCOMPARE(windows.Form1->windowIcon().cacheKey(), icon.cacheKey());
+  QCOMPARE(windows.MainWindow->windowIcon().cacheKey(), icon.cacheKey());
 }
 
 void StartupTest::leavesTheAboutBoxHiddenAsTheMainWindowsChild() {
   TQuintaveoWindows windows = StartQuintaveo();
-  QVERIFY(windows.Vo);
-  QCOMPARE(windows.Vo->parentWidget(), windows.Form1.get());
-  QVERIFY(windows.Vo->isWindow());
-  QVERIFY(!windows.Vo->isVisible());
-  QVERIFY(!windows.Form1->isVisible());
-  QPointer<TVo> box = windows.Vo;
-  windows.Form1.reset();
+  QVERIFY(windows.AboutBox);
+  QCOMPARE(windows.AboutBox->parentWidget(), windows.MainWindow.get());
+  QVERIFY(windows.AboutBox->isWindow());
+  QVERIFY(!windows.AboutBox->isVisible());
+  QVERIFY(!windows.MainWindow->isVisible());
+  QPointer<TAboutBox> box = windows.AboutBox;
+  windows.MainWindow.reset();
   QVERIFY(box.isNull());
 }
 

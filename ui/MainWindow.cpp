@@ -1,4 +1,4 @@
-#include "ui/uQuintaveo.h"
+#include "ui/MainWindow.h"
 
 #include <algorithm>
 
@@ -15,9 +15,9 @@
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
-#include "ui/ui_uQuintaveo.h"
+#include "ui/ui_MainWindow.h"
 
-TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TForm1>()) {
+TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TMainWindow>()) {
   InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
@@ -71,7 +71,7 @@ TForm1::TForm1(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TFo
   Nivel->setFocus(Qt::OtherFocusReason);
 }
 
-TForm1::~TForm1() {
+TMainWindow::~TMainWindow() {
   // The children die in QWidget's destructor, after this class is gone, and
   // some report changes as they go: cut every line back to this window first.
   if (FBoard)
@@ -80,18 +80,18 @@ TForm1::~TForm1() {
     QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-void TForm1::FormCreate() {
+void TMainWindow::FormCreate() {
   FCols = 3;
   FRows = 3;
   RandomSeed = 12345;
   NivelChange();
 }
 
-void TForm1::NivelChange() {
+void TMainWindow::NivelChange() {
   NivelChange(Nivel->ItemIndex());
 }
 
-void TForm1::NivelChange(int AItemIndex) {
+void TMainWindow::NivelChange(int AItemIndex) {
   if (FBoard) {
     delete FBoard;
     FBoard = nullptr;
@@ -107,7 +107,7 @@ void TForm1::NivelChange(int AItemIndex) {
   connect(FBoard, &TSliderBoard::ClickFinished, this, [this] {
     if (!FDeferred.empty() && !FDrainPosted) {
       FDrainPosted = true;
-      QTimer::singleShot(0, this, &TForm1::RunDeferred);
+      QTimer::singleShot(0, this, &TMainWindow::RunDeferred);
     }
   });
   FBoard->installEventFilter(this);
@@ -116,13 +116,13 @@ void TForm1::NivelChange(int AItemIndex) {
   emit BoardCreated(FBoard);
 }
 
-void TForm1::EsquemaClick() {
+void TMainWindow::EsquemaClick() {
   const int scheme = Esquema->ItemIndex();
   FBoard->FScheme = (scheme >= gsNormal && scheme <= gsSpiral) ? scheme : gsNormal;
   FBoard->ResetToGoal();
 }
 
-void TForm1::BaralharClick() {
+void TMainWindow::BaralharClick() {
   QWidget* focus = focusWidget();
   Nivel->setEnabled(false);
   FBoard->BeginShuffle();
@@ -135,20 +135,20 @@ void TForm1::BaralharClick() {
   UpdateMoves();
 }
 
-void TForm1::SairClick() {
+void TMainWindow::SairClick() {
   close();
 }
 
-void TForm1::fsBitBtn1Click() {
+void TMainWindow::fsBitBtn1Click() {
   if (FAboutBox)
     FAboutBox->exec();
 }
 
-void TForm1::UpdateMoves() {
+void TMainWindow::UpdateMoves() {
   Movimentos->setText(QString::number(FBoard ? FBoard->FMoves : 0));
 }
 
-void TForm1::RunOrDefer(std::function<void()> AAction) {
+void TMainWindow::RunOrDefer(std::function<void()> AAction) {
   // A slide dispatches input while it animates. Anything that would rebuild,
   // reset or reshuffle the board under it, or open a modal loop inside it,
   // waits until the slide has finished, in the order it arrived.
@@ -156,14 +156,14 @@ void TForm1::RunOrDefer(std::function<void()> AAction) {
     FDeferred.push_back(std::move(AAction));
     if (!SlideRunning() && !FDrainPosted) {
       FDrainPosted = true;
-      QTimer::singleShot(0, this, &TForm1::RunDeferred);
+      QTimer::singleShot(0, this, &TMainWindow::RunDeferred);
     }
     return;
   }
   AAction();
 }
 
-void TForm1::RunDeferred() {
+void TMainWindow::RunDeferred() {
   FDrainPosted = false;
   while (!FDeferred.empty()) {
     if (SlideRunning())
@@ -174,7 +174,7 @@ void TForm1::RunDeferred() {
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* AEvent) {
+void TMainWindow::closeEvent(QCloseEvent* AEvent) {
   if (SlideRunning()) {
     // Closed from the window system in mid-slide: leave like Sair, once the
     // slide is over.
@@ -188,7 +188,7 @@ void TForm1::closeEvent(QCloseEvent* AEvent) {
   AEvent->accept();
 }
 
-bool TForm1::eventFilter(QObject* AWatched, QEvent* AEvent) {
+bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AEvent->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(AEvent);
     const bool next = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
@@ -201,7 +201,7 @@ bool TForm1::eventFilter(QObject* AWatched, QEvent* AEvent) {
   return QWidget::eventFilter(AWatched, AEvent);
 }
 
-bool TForm1::FocusAlong(const std::vector<QWidget*>& ARing, int AAt, bool ANext) {
+bool TMainWindow::FocusAlong(const std::vector<QWidget*>& ARing, int AAt, bool ANext) {
   const auto count = static_cast<int>(ARing.size());
   const int from = AAt >= 0 ? AAt : (ANext ? -1 : count);
   for (int step = 1; step <= count; ++step) {
@@ -214,7 +214,7 @@ bool TForm1::FocusAlong(const std::vector<QWidget*>& ARing, int AAt, bool ANext)
   return false;
 }
 
-void TForm1::MoveRingFocus(QWidget* AFrom, bool ANext) {
+void TMainWindow::MoveRingFocus(QWidget* AFrom, bool ANext) {
   // The arrow keys walk every visible, enabled control in tab order, the
   // scheme group's frame and the board included, wrapping around.
   std::vector<QWidget*> ring = {Nivel, Esquema, Baralhar, Sair, fsBitBtn1};
@@ -224,7 +224,7 @@ void TForm1::MoveRingFocus(QWidget* AFrom, bool ANext) {
   FocusAlong(ring, at == ring.end() ? 0 : static_cast<int>(at - ring.begin()), ANext);
 }
 
-bool TForm1::focusNextPrevChild(bool ANext) {
+bool TMainWindow::focusNextPrevChild(bool ANext) {
   // Tab visits the selected scheme item only, not its frame or the board.
   QWidget* scheme = Esquema->Item(Esquema->ItemIndex());
   std::vector<QWidget*> order = {Nivel, scheme ? scheme : Esquema, Baralhar, Sair, fsBitBtn1};

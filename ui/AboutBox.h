@@ -8,18 +8,18 @@
 #include <memory>
 
 namespace Ui {
-class TVo;
+class TAboutBox;
 }
 class TFlatButton;
 class TFlatLabel;
 class TUrlImage;
 class TUrlLabel;
 
-class TVo : public QDialog {
+class TAboutBox : public QDialog {
   Q_OBJECT
 public:
-  explicit TVo(QWidget* AParent = nullptr);
-  ~TVo() override;
+  explicit TAboutBox(QWidget* AParent = nullptr);
+  ~TAboutBox() override;
 
   // Shown: centred on the screen the first time, then where it was left, with
   // the focus on "Fechar". Hidden: the main window becomes active again.
@@ -29,15 +29,15 @@ public:
   void fsBitBtn1Click();
 
   // The controls, by their names.
-  TUrlImage* URLImage1 = nullptr;
-  TFlatLabel* fsLabel1 = nullptr;
-  TUrlLabel* URLLabel1 = nullptr;
-  TFlatButton* fsBitBtn1 = nullptr;
+  TUrlImage* URLImage1 = nullptr;   // the logo, a link to the maker's web site
+  TFlatLabel* fsLabel1 = nullptr;   // the copyright line
+  TUrlLabel* URLLabel1 = nullptr;   // the e-mail address, a mailto: link
+  TFlatButton* fsBitBtn1 = nullptr; // "Fechar"
 
 protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
-  std::unique_ptr<Ui::TVo> ui;
+  std::unique_ptr<Ui::TAboutBox> ui;
   bool FPlaced = false;
 };

@@ -1,4 +1,4 @@
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/UrlControls.h"
-#include "ui/ui_Unit3.h"
+#include "ui/ui_AboutBox.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ QPixmap LogoPicture() {
 
 } // namespace
 
-TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
+TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TAboutBox>()) {
   InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
@@ -59,13 +59,13 @@ TVo::TVo(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TVo>()) {
   URLLabel1->SetAddress(QStringLiteral("mailto:") + MakerMailAddress);
   ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
 
-  connect(fsBitBtn1, &QAbstractButton::clicked, this, &TVo::fsBitBtn1Click);
+  connect(fsBitBtn1, &QAbstractButton::clicked, this, &TAboutBox::fsBitBtn1Click);
   DescribeAboutBox(this);
 }
 
-TVo::~TVo() = default;
+TAboutBox::~TAboutBox() = default;
 
-void TVo::setVisible(bool AVisible) {
+void TAboutBox::setVisible(bool AVisible) {
   if (AVisible && !FPlaced) {
     // Centred on the main window's screen the first time, where QDialog would
     // centre it over the main window. From then on Qt shows it wherever the
@@ -85,11 +85,11 @@ void TVo::setVisible(bool AVisible) {
   }
 }
 
-void TVo::fsBitBtn1Click() {
+void TAboutBox::fsBitBtn1Click() {
   reject();
 }
 
-void TVo::keyPressEvent(QKeyEvent* AEvent) {
+void TAboutBox::keyPressEvent(QKeyEvent* AEvent) {
   // Only "Fechar" and the window's close request end the box; QDialog would
   // also reject on Escape.
   if (AEvent->matches(QKeySequence::Cancel)) {

@@ -11,7 +11,7 @@
 #include "ui/SliderBoard.h"
 
 namespace Ui {
-class TForm1;
+class TMainWindow;
 }
 class TWaveSound;
 class QDialog;
@@ -21,11 +21,11 @@ class TFlatComboBox;
 class TFlatLabel;
 class TFlatRadioGroup;
 
-class TForm1 : public QWidget {
+class TMainWindow : public QWidget {
   Q_OBJECT
 public:
-  explicit TForm1(QWidget* AParent = nullptr);
-  ~TForm1() override;
+  explicit TMainWindow(QWidget* AParent = nullptr);
+  ~TMainWindow() override;
 
   // The box fsBitBtn1 shows modally; made as this window's child, it goes
   // with it.
@@ -47,17 +47,17 @@ public:
   std::int32_t FCols = 0;
   std::int32_t FRows = 0;
 
-  // The controls, by their names.
-  QFrame* Panel1 = nullptr;
-  QSpinBox* UpDown1 = nullptr;
-  TFlatComboBox* Nivel = nullptr;
-  TFlatRadioGroup* Esquema = nullptr;
-  TFlatButton* Baralhar = nullptr;
-  TFlatButton* Sair = nullptr;
-  TFlatButton* fsBitBtn1 = nullptr;
-  TFlatLabel* fsLabel1 = nullptr;
-  TFlatLabel* Movimentos = nullptr;
-  TWaveSound* w1 = nullptr;
+  // The controls, by their object names.
+  QFrame* Panel1 = nullptr;           // hidden placeholder each board takes its place and colour from
+  QSpinBox* UpDown1 = nullptr;        // hidden; the shuffle's walk length per pass
+  TFlatComboBox* Nivel = nullptr;     // board size
+  TFlatRadioGroup* Esquema = nullptr; // goal order
+  TFlatButton* Baralhar = nullptr;    // shuffle
+  TFlatButton* Sair = nullptr;        // exit
+  TFlatButton* fsBitBtn1 = nullptr;   // "Velzor": opens the about box
+  TFlatLabel* fsLabel1 = nullptr;     // the caption "Movimentos:"
+  TFlatLabel* Movimentos = nullptr;   // the move count
+  TWaveSound* w1 = nullptr;           // the solved chime
 
 signals:
   // A new board is on show (also the first one).
@@ -81,7 +81,7 @@ private:
   // back. Whether a control took the focus.
   static bool FocusAlong(const std::vector<QWidget*>& ARing, int AAt, bool ANext);
 
-  std::unique_ptr<Ui::TForm1> ui;
+  std::unique_ptr<Ui::TMainWindow> ui;
   QDialog* FAboutBox = nullptr;
   std::deque<std::function<void()>> FDeferred;
   bool FDrainPosted = false;
