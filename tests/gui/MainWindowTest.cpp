@@ -86,10 +86,7 @@ void MainWindowTest::init() {
   FForm = std::make_unique<TMainWindow>();
   FAbout = std::make_unique<SelfClosingBox>();
   FForm->SetAboutBox(FAbout.get());
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  FForm->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QVERIFY(ShowActive(FForm.get()));
 }
 
 void MainWindowTest::cleanup() {
