@@ -2,7 +2,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleEditableTextInterface>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -41,8 +40,6 @@ QString BlankAt(const TSliderBoard& ABoard) {
 class AccessibilityTest : public QObject {
   Q_OBJECT
 private slots:
-  void initTestCase();
-  void cleanupTestCase();
   void init();
   void cleanup();
 
@@ -76,25 +73,12 @@ private:
   std::unique_ptr<QDialog> FStub;
 };
 
-void AccessibilityTest::initTestCase() {
-  QDesktopServices::setUrlHandler(QStringLiteral("https"), &FCatcher, "Open");
-  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &FCatcher, "Open");
-}
-
-void AccessibilityTest::cleanupTestCase() {
-  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-}
-
 void AccessibilityTest::init() {
   FForm = std::make_unique<TMainWindow>();
   FBox = std::make_unique<TAboutBox>();
   FStub = std::make_unique<QDialog>();
   FForm->SetAboutBox(FStub.get());
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  FForm->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QVERIFY(ShowActive(FForm.get()));
   QCoreApplication::processEvents();
   FCatcher.Opened.clear();
 }
