@@ -2,14 +2,16 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QSet>
 
+#include "ui/AboutInfo.h"
 #include "ui/FlatControls.h"
-#include "ui/SliderBoard.h"
-#include "ui/AboutBox.h"
-#include "ui/UrlControls.h"
 #include "ui/MainWindow.h"
+#include "ui/SliderBoard.h"
+#include "ui/UrlControls.h"
 
 namespace {
 
@@ -21,8 +23,13 @@ public:
 
   QString text(QAccessible::Text AText) const override {
     QString out = QAccessibleWidget::text(AText);
-    if (AText == QAccessible::Name && out.isEmpty())
-      out = Control()->text(); // the mail link reads as the address it shows
+    if (AText == QAccessible::Name && out.isEmpty()) {
+      // The mail link reads as the address it shows; the logo, which shows no
+      // text, as the maker's name and what it opens.
+      out = Control()->text();
+      if (out.isEmpty() && Control()->Address() == MakerWebAddress)
+        out = QStringLiteral("Velzor \u2014 p\u00E1gina web");
+    }
     return out;
   }
 
@@ -76,11 +83,56 @@ void SetDescription(QWidget* AWidget, const QString& AText) {
     AWidget->setAccessibleDescription(AText);
 }
 
+// Describes a board and rings it while it holds the focus; both go with it.
+void DescribeBoard(TSliderBoard* ABoard) {
+  new TBoardDescriber(ABoard);
+  new TFocusRing(ABoard);
+}
+
+// Names, descriptions and relations of a main window's controls, the focus ring
+// on the scheme group, and every board the window puts on show from now on.
+void DescribeMainWindow(TMainWindow* AForm) {
+  AForm->Esquema->setAccessibleName(QStringLiteral("Esquema"));
+  // Qt's combo box gives a listener no name on Linux; the description is read.
+  AForm->Nivel->setAccessibleDescription(QStringLiteral("Tamanho do tabuleiro"));
+  AForm->fsBitBtn1->setAccessibleDescription(QStringLiteral("Sobre o jogo"));
+  // "Movimentos:" labels the count: the relation a listener follows.
+  AForm->fsLabel1->setBuddy(AForm->Movimentos);
+  new TFocusRing(AForm->Esquema);
+  if (AForm->FBoard)
+    DescribeBoard(AForm->FBoard);
+  QObject::connect(AForm, &TMainWindow::BoardCreated, AForm, &DescribeBoard);
+}
+
+// Finds each main window as it is first shown, when it is complete and before
+// a listener can see it.
+class TWindowWatcher : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::Show)
+      if (auto* form = qobject_cast<TMainWindow*>(AWatched); form && !FDescribed.contains(form)) {
+        FDescribed.insert(form);
+        // Forgotten with the window, so that a new one at the same address is
+        // described again.
+        connect(form, &QObject::destroyed, this, [this, form] { FDescribed.remove(form); });
+        DescribeMainWindow(form);
+      }
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+
+private:
+  QSet<QObject*> FDescribed;
+};
+
 } // namespace
 
 void InstallAccessibility() {
   static const bool installed = [] {
     QAccessible::installFactory(GameWidgetFactory);
+    qApp->installEventFilter(new TWindowWatcher(qApp));
     return true;
   }();
   (void)installed;
@@ -106,9 +158,9 @@ QString TileDescription(const TBoardModel& ABoard, std::int32_t APos) {
 }
 
 TBoardDescriber::TBoardDescriber(TSliderBoard* ABoard) : QObject(ABoard), FBoard(ABoard) {
-  InstallAccessibility();
   FBoard->setAccessibleName(QStringLiteral("Tabuleiro"));
   Refresh();
+  connect(FBoard, &TSliderBoard::ArrangementChanged, this, &TBoardDescriber::Request);
 }
 
 void TBoardDescriber::Request() {
@@ -171,20 +223,4 @@ void TFocusRing::paintEvent(QPaintEvent*) {
   pen.setWidth(1);
   p.setPen(pen);
   p.drawRect(rect().adjusted(2, 2, -3, -3));
-}
-
-void DescribeMainWindow(TMainWindow* AForm) {
-  InstallAccessibility();
-  AForm->Esquema->setAccessibleName(QStringLiteral("Esquema"));
-  // Qt's combo box gives a listener no name on Linux; the description is read.
-  AForm->Nivel->setAccessibleDescription(QStringLiteral("Tamanho do tabuleiro"));
-  AForm->fsBitBtn1->setAccessibleDescription(QStringLiteral("Sobre o jogo"));
-  // "Movimentos:" labels the count: the relation a listener follows.
-  AForm->fsLabel1->setBuddy(AForm->Movimentos);
-  new TFocusRing(AForm->Esquema);
-}
-
-void DescribeAboutBox(TAboutBox* ABox) {
-  InstallAccessibility();
-  ABox->URLImage1->setAccessibleName(QStringLiteral("Velzor \u2014 p\u00E1gina web"));
 }
