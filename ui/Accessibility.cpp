@@ -6,12 +6,43 @@
 #include <QEvent>
 #include <QPainter>
 #include <QSet>
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#endif
 
 #include "ui/AboutInfo.h"
 #include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
 #include "ui/SliderBoard.h"
 #include "ui/UrlControls.h"
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// An AT-SPI object reference: the bus name of its application and its path.
+struct TSpiReference {
+  QString Service;
+  QDBusObjectPath Path;
+};
+Q_DECLARE_METATYPE(TSpiReference)
+
+QDBusArgument& operator<<(QDBusArgument& AOut, const TSpiReference& AReference) {
+  AOut.beginStructure();
+  AOut << AReference.Service << AReference.Path;
+  AOut.endStructure();
+  return AOut;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& AIn, TSpiReference& AReference) {
+  AIn.beginStructure();
+  AIn >> AReference.Service >> AReference.Path;
+  AIn.endStructure();
+  return AIn;
+}
+#endif
 
 namespace {
 
@@ -127,12 +158,56 @@ private:
   QSet<QObject*> FDescribed;
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Until 6.8, Qt's AT-SPI bridge reports a new description with a reference to
+// the object where AT-SPI expects the new text, and a screen reader that
+// speaks what the event carries says nothing (Orca logs "bad content"). Such
+// changes are sent here instead, as the bridge would send them with the text:
+// on the bridge's own connection, from the object's own path. Every other
+// event goes on to the bridge unchanged.
+
+const QString SpiObjectPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
+const QString SpiRoot = SpiObjectPrefix + QStringLiteral("root");
+
+// Sends AEvent's new description as AT-SPI's PropertyChange signal. False when
+// there is nothing to send it on or no valid object to send it for.
+bool SendDescriptionChange(QAccessibleEvent* AEvent) {
+  QDBusConnection bus(QStringLiteral("a11y")); // the connection the bridge opened
+  QAccessibleInterface* iface = AEvent->accessibleInterface();
+  if (!bus.isConnected() || !iface || !iface->isValid())
+    return false;
+  const QString path = iface->role() == QAccessible::Application
+                           ? SpiRoot
+                           : SpiObjectPrefix + QString::number(QAccessible::uniqueId(iface));
+  QDBusMessage signal =
+      QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+  signal << QStringLiteral("accessible-description") << 0 << 0
+         << QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description)))
+         << QVariant::fromValue(TSpiReference{bus.baseService(), QDBusObjectPath(SpiRoot)});
+  return bus.send(signal);
+}
+
+// Called by Qt, while assistive technology listens, for every event it reports.
+void ReportEvent(QAccessibleEvent* AEvent) {
+  if (AEvent->type() == QAccessible::DescriptionChanged && SendDescriptionChange(AEvent))
+    return;
+  // Qt hands an event to its bridge when no handler is installed.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(AEvent);
+  QAccessible::installUpdateHandler(ReportEvent);
+}
+#endif
+
 } // namespace
 
 void InstallAccessibility() {
   static const bool installed = [] {
     QAccessible::installFactory(GameWidgetFactory);
     qApp->installEventFilter(new TWindowWatcher(qApp));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    qDBusRegisterMetaType<TSpiReference>();
+    QAccessible::installUpdateHandler(ReportEvent);
+#endif
     return true;
   }();
   (void)installed;
@@ -183,7 +258,19 @@ void TBoardDescriber::Refresh() {
     if (tile > 0)
       SetDescription(FBoard->Tile(tile), TileDescription(*FBoard, p));
   }
-  SetDescription(FBoard, BoardDescription(*FBoard));
+  const QString board = BoardDescription(*FBoard);
+  if (FBoard->accessibleDescription() == board)
+    return;
+  FBoard->setAccessibleDescription(board);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // A screen reader speaks a description change only for the object it
+  // follows; an announcement is spoken wherever the reader is, so it is made
+  // only while the board holds the keyboard focus.
+  if (FBoard->hasFocus()) {
+    QAccessibleAnnouncementEvent told(FBoard, board);
+    QAccessible::updateAccessibility(&told);
+  }
+#endif
 }
 
 TFocusRing::TFocusRing(QWidget* AWidget) : QFocusFrame(AWidget), FTarget(AWidget) {
