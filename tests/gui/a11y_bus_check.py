@@ -1,5 +1,6 @@
 """What a screen reader finds in the running game over AT-SPI, and what the
-descriptions say after tiles are pressed through their accessible action.
+descriptions say, and the change events carry, after tiles are pressed
+through their accessible action or clicked through the registry.
 Run by a11y_bus_test.sh, which starts the buses, the X server and the game."""
 
 import re
@@ -7,7 +8,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido."
 failures = []
@@ -171,6 +172,15 @@ def main():
     check("tile 1 throughout", tiles["1"].description, "linha 1, coluna 1")
     check_told_as_text()
 
+    # A click synthesised through the registry, as a screen reader's review
+    # mode clicks, is one click: one slide, told once.
+    extents = tiles["6"].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
+    wait_until("board after clicking 6", lambda: board.description, "Movimentos: 3. Vazio: linha 2, coluna 3.")
+    pump(0.5)
+    check("board told after the synthesised click", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 3."])
+    check_told_as_text()
+
     # A new order: its goal at once, told once with the count kept.
     espiral = find(esquema, pyatspi.ROLE_RADIO_BUTTON, "Espiral") if esquema is not None else None
     if espiral is None:
@@ -180,10 +190,10 @@ def main():
         wait_until(
             "board after choosing Espiral",
             lambda: board.description,
-            "Movimentos: 2. Vazio: linha 2, coluna 2. Resolvido.",
+            "Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido.",
         )
         pump(0.5)
-        check("board told after the order change", told("Tabuleiro"), ["Movimentos: 2. Vazio: linha 2, coluna 2. Resolvido."])
+        check("board told after the order change", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido."])
         check_told_as_text()
 
     # A shuffle of 200 slides is told once, at its end, with the count reset.
