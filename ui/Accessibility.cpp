@@ -159,12 +159,14 @@ private:
 };
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-// Until 6.8, Qt's AT-SPI bridge reports a new description with a reference to
-// the object where AT-SPI expects the new text, and a screen reader that
-// speaks what the event carries says nothing (Orca logs "bad content"). Such
-// changes are sent here instead, as the bridge would send them with the text:
-// on the bridge's own connection, from the object's own path. Every other
-// event goes on to the bridge unchanged.
+// Qt 6.4's AT-SPI bridge reports a new description with a reference to the
+// object where AT-SPI expects the new text, and a screen reader that speaks
+// what the event carries says nothing (Orca logs "bad content"); the bridge of
+// 6.8 sends the text. Before 6.8 such changes are sent here instead, as the
+// bridge would send them with the text: on the bridge's own connection, from
+// the object's own path. Qt's own event is not sent, so a version between that
+// already sends the text still reports each change once. Every other event
+// goes on to the bridge unchanged.
 
 const QString SpiObjectPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
 const QString SpiRoot = SpiObjectPrefix + QStringLiteral("root");
