@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ui/AboutBox.h"
+#include "ui/Accessibility.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -130,6 +131,7 @@ TQuintaveoWindows StartQuintaveo() {
   QApplication::setApplicationName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setDesktopFileName(QStringLiteral("velzor-quintaveo"));
+  InstallAccessibility(); // before the windows: their roles come from it
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();
   windows.AboutBox = new TAboutBox(windows.MainWindow.get());

@@ -15,6 +15,7 @@
 
 #include "GuiTestSupport.h"
 #include "core/Random.h"
+#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
 #include "ui/MainWindow.h"
@@ -83,6 +84,7 @@ private:
 };
 
 void MainWindowTest::init() {
+  InstallAccessibility(); // as start-up does, before the first window
   FForm = std::make_unique<TMainWindow>();
   FAbout = std::make_unique<SelfClosingBox>();
   FForm->SetAboutBox(FAbout.get());
