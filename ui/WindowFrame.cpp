@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -102,15 +104,31 @@ public:
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AWatched == FWatched) {
+      // The window system's word on the state reaches the native window
+      // always, the widget only when it differs from what the program asked.
+      if (AEvent->type() == QEvent::WindowStateChange && AEvent->spontaneous())
+        NoteFullSize();
+      return false;
+    }
     if (AWatched != FWindow)
       return false;
     switch (AEvent->type()) {
     case QEvent::Show: // sent before the native window is mapped
       WriteMoveCloseHints(FWindow);
       LetCompositorSizeRule();
+      if (FWindow->windowHandle() && FWatched != FWindow->windowHandle()) {
+        FWatched = FWindow->windowHandle();
+        FWatched->installEventFilter(this);
+      }
       break;
-    case QEvent::WindowStateChange:
-      GiveBackFullSize();
+    case QEvent::Paint:
+      if (FGiveBackAfterPaint) {
+        // The paint is committed on its way out; the compositor holds the
+        // window to its full-size state from then on, and can be asked out.
+        FGiveBackAfterPaint = false;
+        QTimer::singleShot(0, FWindow, [this] { GiveBackFullSize(); });
+      }
       break;
     case QEvent::Resize:
       KeepFixedSize();
@@ -122,6 +140,8 @@ protected:
   }
 
 private:
+  static constexpr Qt::WindowStates FullSize = Qt::WindowMaximized | Qt::WindowFullScreen;
+
   QSize FixedSize() const { return FWindow->minimumSize(); }
 
   // An xdg-shell compositor that maximises a window expects it, once the
@@ -136,15 +156,22 @@ private:
     FWindow->windowHandle()->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   }
 
-  // Maximised or full screen, by a caption button, a key of the desktop's or a
-  // request of the compositor's own: asks straight back for the normal state,
-  // in which the window returns to its fixed size.
-  void GiveBackFullSize() {
-    const Qt::WindowStates grown = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (!(FWindow->windowState() & grown))
+  // Maximised or full screen, by a caption button, a key of the desktop's or
+  // the compositor's own choice. A compositor answers a request to leave the
+  // state only once the window has shown itself in it, so the request waits
+  // for the next paint.
+  void NoteFullSize() {
+    if (!(FWatched->windowStates() & FullSize))
       return;
     FRestoring = OnWayland();
-    FWindow->setWindowState(FWindow->windowState() & ~grown);
+    FGiveBackAfterPaint = true;
+    FWindow->update();
+  }
+
+  // Asks for the normal state, in which the window returns to its fixed size.
+  void GiveBackFullSize() {
+    if (FWindow->windowState() & FullSize)
+      FWindow->setWindowState(FWindow->windowState() & ~FullSize);
   }
 
   // A size the compositor asked for in the normal state, as when the frame is
@@ -158,13 +185,15 @@ private:
       FRestoring = false;
       return;
     }
-    if (FRestoring || (FWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (FRestoring || (FWindow->windowState() & FullSize))
       return;
     FWindow->resize(FixedSize());
   }
 
   QWidget* FWindow;
+  QPointer<QWindow> FWatched;
   bool FRestoring = false;
+  bool FGiveBackAfterPaint = false;
 };
 
 } // namespace

@@ -1,12 +1,14 @@
 // The game's windows on a real Wayland compositor, through Qt's own Wayland
 // client. Run by run_under_weston.sh, which starts the compositor.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include "ui/FlatControls.h"
+#include "ui/SliderBoard.h"
 #include "ui/Startup.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
@@ -18,7 +20,74 @@ private slots:
   void runsOnTheWaylandPlatform();
   void mainWindowShowsAt575By480();
   void aboutBoxOpensAndClosesAsTheMainWindowsModalChild();
+  void windowsKeepTheirSizeWhenMaximisedOrFullScreen_data();
+  void windowsKeepTheirSizeWhenMaximisedOrFullScreen();
+
+private:
+  // Asks for AState on AWindow as a caption button does, keeps repainting it
+  // for a while as the pointer over a title bar would, and expects it back in
+  // the normal state at ASize.
+  static void GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QSize ASize);
 };
+
+void WaylandTest::GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QSize ASize) {
+  AWindow->setWindowState(AWindow->windowState() | AState);
+  // Every repaint commits the surface; a commit at the wrong size in the
+  // state the compositor configured ends the connection.
+  QElapsedTimer watch;
+  watch.start();
+  while (watch.elapsed() < 700) {
+    AWindow->repaint();
+    QTest::qWait(20);
+  }
+  QTRY_COMPARE(AWindow->windowState(), Qt::WindowNoState);
+  QTRY_COMPARE(AWindow->windowHandle()->size(), ASize);
+  QCOMPARE(AWindow->size(), ASize);
+  QVERIFY(AWindow->windowHandle()->isExposed());
+}
+
+void WaylandTest::windowsKeepTheirSizeWhenMaximisedOrFullScreen_data() {
+  QTest::addColumn<Qt::WindowState>("state");
+  QTest::newRow("maximised") << Qt::WindowMaximized;
+  QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+void WaylandTest::windowsKeepTheirSizeWhenMaximisedOrFullScreen() {
+  QFETCH(Qt::WindowState, state);
+  const TQuintaveoWindows windows = StartQuintaveo();
+  TMainWindow* form = windows.MainWindow.get();
+  TAboutBox* box = windows.AboutBox;
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+
+  GrowAndExpectBack(form, state, QSize(575, 480));
+
+  // The game plays on: a slide, then the about box, grown in its turn and
+  // closed with "Fechar".
+  const std::string before = form->FBoard->Dump();
+  QTest::mouseClick(form->FBoard->Tile(6), Qt::LeftButton);
+  QTRY_VERIFY(form->FBoard->Dump() != before);
+  QCOMPARE(form->Movimentos->text(), QStringLiteral("1"));
+
+  bool grown = false;
+  QTimer::singleShot(0, box, [&] {
+    QTRY_VERIFY(box->windowHandle() && box->windowHandle()->isExposed());
+    GrowAndExpectBack(box, state, QSize(242, 143));
+    grown = true;
+    QTest::mouseClick(box->fsBitBtn1, Qt::LeftButton);
+  });
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  connect(&giveUp, &QTimer::timeout, box, &QDialog::reject);
+  giveUp.start(20000);
+  QTest::mouseClick(form->fsBitBtn1, Qt::LeftButton);
+  QVERIFY2(grown, "the about box was never grown");
+  QVERIFY(!box->isVisible());
+
+  // And "Sair" leaves.
+  QTest::mouseClick(form->Sair, Qt::LeftButton);
+  QVERIFY(!form->isVisible());
+}
 
 void WaylandTest::init() {
   // The game prints nothing on a working desktop.
