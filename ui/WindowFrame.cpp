@@ -1,6 +1,8 @@
 #include "ui/WindowFrame.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -95,6 +98,61 @@ void WriteMoveCloseHints(QWidget* AWindow) {
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32,
                       static_cast<std::uint32_t>(hints.size()), hints.data());
   xcb_flush(connection);
+}
+
+// The game's caption bar, for a compositor that draws none: the title in
+// full, no buttons (there are none to offer), and a drag that moves the window.
+class TCaptionBar : public QWidget {
+public:
+  static constexpr int Height = 20;
+
+  explicit TCaptionBar(QWidget* AWindow) : QWidget(AWindow) {
+    setObjectName(QStringLiteral("Caption"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(0, 0, AWindow->width(), Height);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const bool active = window()->isActiveWindow();
+    painter.fillRect(rect(), active ? QColor(64, 64, 64) : QColor(128, 128, 128));
+    painter.setPen(active ? Qt::white : QColor(212, 208, 200));
+    painter.drawText(rect(), Qt::AlignCenter, window()->windowTitle());
+  }
+
+  void mousePressEvent(QMouseEvent* AEvent) override {
+    if (AEvent->button() == Qt::LeftButton && window()->windowHandle())
+      window()->windowHandle()->startSystemMove();
+    AEvent->accept();
+  }
+
+  bool event(QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::WindowActivate || AEvent->type() == QEvent::WindowDeactivate ||
+        AEvent->type() == QEvent::WindowTitleChange)
+      update();
+    return QWidget::event(AEvent);
+  }
+};
+
+// Puts the game's caption above AWindow's controls, which all move down by
+// its height, and grows the window by as much: the client area keeps its
+// size and its places.
+void AddCaptionBar(QWidget* AWindow) {
+  for (QObject* child : AWindow->children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control && !control->isWindow())
+      control->move(control->pos() + QPoint(0, TCaptionBar::Height));
+  }
+  new TCaptionBar(AWindow);
+  AWindow->setFixedSize(AWindow->width(), AWindow->height() + TCaptionBar::Height);
+  // Qt's own title bar would draw minimise, maximise and close whatever the
+  // window asks for, and clip the title of a narrow window.
+  AWindow->setWindowFlag(Qt::FramelessWindowHint, true);
 }
 
 // Watches one fixed-size window for what the window system does to it.
@@ -199,7 +257,41 @@ private:
 } // namespace
 
 void KeepFrameFixed(QWidget* AWindow) {
+  if (OnWayland() && !CompositorDrawsCaptions())
+    AddCaptionBar(AWindow);
   AWindow->installEventFilter(new TFrameKeeper(AWindow));
+}
+
+QRect ClientArea(const QWidget* AWindow) {
+  const auto* caption = dynamic_cast<const TCaptionBar*>(
+      AWindow->findChild<const QWidget*>(QStringLiteral("Caption"), Qt::FindDirectChildrenOnly));
+  return caption ? AWindow->rect().adjusted(0, caption->height(), 0, 0) : AWindow->rect();
+}
+
+bool CompositorDrawsCaptions() {
+  if (!OnWayland())
+    return false;
+  // Asked once, on a connection of its own: Qt keeps the registry of its
+  // connection to itself.
+  static const bool draws = [] {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+      return false;
+    bool offered = false;
+    static const wl_registry_listener listener = {
+        [](void* AOffered, wl_registry*, std::uint32_t, const char* AInterface, std::uint32_t) {
+          if (std::strcmp(AInterface, "zxdg_decoration_manager_v1") == 0)
+            *static_cast<bool*>(AOffered) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+  }();
+  return draws;
 }
 
 QPoint CentredFrameCorner(const QRect& AArea, const QSize& AFrameSize) {

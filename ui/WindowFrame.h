@@ -13,9 +13,19 @@ class QScreen;
 class QWidget;
 
 // Makes AWindow, a top-level of fixed size, a window that can be moved and
-// closed and nothing else, on every window system it may show on. Call once,
-// after its window flags are set and before it is first shown.
+// closed and nothing else, on every window system it may show on. Where the
+// window has to draw its own caption (a Wayland compositor that draws none),
+// it gets the game's: a bar with the title and no buttons, above its client
+// area, by which the player drags it. Call once, after its window flags are
+// set and before it is first shown, with its controls in place.
 void KeepFrameFixed(QWidget* AWindow);
+
+// AWindow's client area: all of it, or what lies below the game's own caption.
+QRect ClientArea(const QWidget* AWindow);
+
+// Whether the Wayland compositor offers to draw the captions of its windows
+// itself (xdg-decoration); false off Wayland.
+bool CompositorDrawsCaptions();
 
 // Moves AWindow, not yet shown, so that its frame as the window manager will
 // draw it is centred on AScreen's available area. Where the window system

@@ -1,5 +1,6 @@
 // The game's windows on a real Wayland compositor, through Qt's own Wayland
 // client. Run by run_under_weston.sh, which starts the compositor.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include "ui/Startup.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowFrame.h"
 
 class WaylandTest : public QObject {
   Q_OBJECT
@@ -26,8 +28,9 @@ private slots:
 private:
   // Asks for AState on AWindow as a caption button does, keeps repainting it
   // for a while as the pointer over a title bar would, and expects it back in
-  // the normal state at ASize.
+  // the normal state, its client area ASize.
   static void GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QSize ASize);
+  static void ExpectGameCaption(QWidget* AWindow);
 };
 
 void WaylandTest::GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QSize ASize) {
@@ -41,8 +44,9 @@ void WaylandTest::GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QS
     QTest::qWait(20);
   }
   QTRY_COMPARE(AWindow->windowState(), Qt::WindowNoState);
-  QTRY_COMPARE(AWindow->windowHandle()->size(), ASize);
-  QCOMPARE(AWindow->size(), ASize);
+  QTRY_COMPARE(AWindow->windowHandle()->size(), AWindow->minimumSize());
+  QCOMPARE(AWindow->size(), AWindow->minimumSize());
+  QCOMPARE(ClientArea(AWindow).size(), ASize);
   QVERIFY(AWindow->windowHandle()->isExposed());
 }
 
@@ -102,9 +106,30 @@ void WaylandTest::mainWindowShowsAt575By480() {
   const TQuintaveoWindows windows = StartQuintaveo();
   windows.MainWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(windows.MainWindow.get()));
-  QCOMPARE(windows.MainWindow->size(), QSize(575, 480));
-  QCOMPARE(windows.MainWindow->windowHandle()->size(), QSize(575, 480));
+  QCOMPARE(ClientArea(windows.MainWindow.get()).size(), QSize(575, 480));
+  QCOMPARE(windows.MainWindow->windowHandle()->size(), windows.MainWindow->size());
   QCOMPARE(windows.MainWindow->windowTitle(), QStringLiteral("Velzor Quintaveo"));
+  ExpectGameCaption(windows.MainWindow.get());
+}
+
+void WaylandTest::ExpectGameCaption(QWidget* AWindow) {
+  // This weston draws no captions, so the window draws the game's own: the
+  // title in full above the client area, and no buttons, Qt's title bar
+  // (which would draw three) turned off.
+  QVERIFY(!CompositorDrawsCaptions());
+  QVERIFY(AWindow->windowFlags() & Qt::FramelessWindowHint);
+  QCOMPARE(AWindow->windowHandle()->frameMargins(), QMargins());
+  const auto* caption = AWindow->findChild<QWidget*>(QStringLiteral("Caption"), Qt::FindDirectChildrenOnly);
+  QVERIFY(caption);
+  QVERIFY(caption->isVisible());
+  QCOMPARE(caption->geometry(), QRect(0, 0, AWindow->width(), ClientArea(AWindow).top()));
+  QVERIFY(caption->findChildren<QAbstractButton*>().isEmpty());
+  QVERIFY2(caption->fontMetrics().horizontalAdvance(AWindow->windowTitle()) + 8 <= caption->width(),
+           "the title does not fit the caption");
+  // Every control sits below it.
+  for (const QWidget* control : AWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (control != caption && !control->isWindow() && control->isVisible())
+      QVERIFY2(ClientArea(AWindow).contains(control->geometry()), qPrintable(control->objectName()));
 }
 
 void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
@@ -126,7 +151,8 @@ void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
     QCOMPARE(box->parentWidget(), form);
     QCOMPARE(box->windowHandle()->transientParent(), form->windowHandle());
     QVERIFY(box->isModal());
-    QCOMPARE(box->size(), QSize(242, 143));
+    QCOMPARE(ClientArea(box).size(), QSize(242, 143));
+    ExpectGameCaption(box);
     QTest::mouseClick(box->fsBitBtn1, Qt::LeftButton);
   });
   poll.start();
