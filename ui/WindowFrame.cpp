@@ -204,12 +204,14 @@ private:
 
   // An xdg-shell compositor that maximises a window expects it, once the
   // window has taken the new state, at exactly the size it said, and ends the
-  // client otherwise; no compositor is bound to ask first whether the window
-  // can grow. On Wayland the native window may therefore take any size, the
-  // widget's own bounds staying what its description says, and this keeper
-  // brings it back.
+  // client otherwise; weston does so even for a window whose least and
+  // largest sizes are equal. Where the compositor draws no captions, and so
+  // cannot be told through them, the native window may therefore take any
+  // size, the widget's own bounds staying what its description says, and this
+  // keeper brings it back. A compositor that draws the captions is left the
+  // equal sizes, which tell it that the window neither grows nor shrinks.
   void LetCompositorSizeRule() {
-    if (!OnWayland() || !FWindow->windowHandle())
+    if (!OnWayland() || CompositorDrawsCaptions() || !FWindow->windowHandle())
       return;
     FWindow->windowHandle()->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   }
