@@ -78,7 +78,7 @@ def wait_for(what, predicate, timeout=10.0):
 class WindowManager(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for tool in ("Xvfb", WM, "xprop", "xwininfo", "xdotool"):
+        for tool in ("Xvfb", WM, "xprop", "xwininfo", "xdotool", "wmctrl"):
             if shutil.which(tool) is None:
                 raise AssertionError(f"{tool} is not installed (scripts/deps.sh installs it)")
         cls.scratch = tempfile.TemporaryDirectory(prefix=f"quintaveo-{WM}-")
@@ -228,6 +228,32 @@ class WindowManager(unittest.TestCase):
         main = self.start_game()
         self.expect_move_and_close_only(main)
         self.expect_frame_centred(main)
+        self.finish(main)
+
+    def test_full_screen_and_maximise_requests_leave_the_windows_as_they_were(self):
+        # Openbox grants full screen to any window, fixed-size or not; a
+        # window that took it would sit uncaptioned in the screen's corner.
+        main = self.start_game()
+        windows = [(main, self.client_rect(main))]
+        box = self.open_about_box(main)
+        windows.append((box, self.client_rect(box)))
+        for window, place in windows:
+            for state in ("fullscreen", "maximized_vert,maximized_horz"):
+                with self.subTest(window=window, state=state):
+                    self.tool(["wmctrl", "-i", "-r", str(window), "-b", f"add,{state}"])
+                    time.sleep(0.5)
+
+                    def as_before():
+                        if self.game.poll() is not None:
+                            raise AssertionError(f"the game ended: {self.stderr_path.read_text()}")
+                        states = self.prop(window, "_NET_WM_STATE")
+                        return ("FULLSCREEN" not in states and "MAXIMIZED" not in states
+                                and self.client_rect(window) == place)
+
+                    wait_for(f"the window back at {place} in the normal state", as_before)
+                    self.expect_frame_centred(window)
+        self.alt_f4(box)
+        wait_for("the about box to close", lambda: box not in self.windows())
         self.finish(main)
 
     def test_about_box_moves_closes_and_is_centred(self):
