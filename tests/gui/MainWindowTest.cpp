@@ -57,6 +57,8 @@ private slots:
 
   void startsWithThreeByThreeNormalAtZero();
   void frameCornerCentresTheWholeFrame_data();
+  void fullSizeStatesFromTheWindowSystemAreGivenBack_data();
+  void fullSizeStatesFromTheWindowSystemAreGivenBack();
   void frameCornerCentresTheWholeFrame();
   void controlsSitWhereTheLayoutPutsThem();
   void clickCountsAndShowsTheCountBeforeTheTileMoves();
@@ -157,6 +159,27 @@ void MainWindowTest::frameCornerCentresTheWholeFrame() {
   QFETCH(QSize, frame);
   QFETCH(QPoint, corner);
   QCOMPARE(CentredFrameCorner(area, frame), corner);
+}
+
+void MainWindowTest::fullSizeStatesFromTheWindowSystemAreGivenBack_data() {
+  QTest::addColumn<Qt::WindowState>("state");
+  QTest::newRow("maximised") << Qt::WindowMaximized;
+  QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+void MainWindowTest::fullSizeStatesFromTheWindowSystemAreGivenBack() {
+  // Asked for as a caption button, a window-menu entry or a key of the
+  // desktop's would; the window system grants it, and the window asks back.
+  QFETCH(Qt::WindowState, state);
+  const QRect place = FForm->geometry();
+  QTest::mouseClick(FForm->FBoard->Tile(6), Qt::LeftButton);
+  QTRY_VERIFY(!FForm->FBoard->Busy());
+  FForm->setWindowState(state);
+  QTRY_COMPARE(FForm->windowHandle()->windowStates(), Qt::WindowNoState);
+  QTRY_COMPARE(FForm->geometry(), place);
+  QCOMPARE(FForm->windowState(), Qt::WindowNoState);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+  ExpectConsistent();
 }
 
 void MainWindowTest::controlsSitWhereTheLayoutPutsThem() {
