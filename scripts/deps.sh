@@ -13,6 +13,9 @@ packages=(
   # dpkg-buildpackage refuses to start without build-essential
   build-essential debhelper lintian git
   weston qt6-wayland # the Wayland test: headless compositor, Qt's client plugin
+  libxcb1-dev # the window-manager hints and frame request, on Qt's own X connection
+  libwayland-dev # whether a Wayland compositor draws the captions itself
+  metacity openbox x11-utils xdotool wmctrl # the X window-manager test: two real window managers, xprop/xwininfo, Alt+F4, state requests
   xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi # private buses; the game read and played over a real accessibility bus
   # the chime's player: the PulseAudio client library (PipeWire serves it too)
   libpulse-dev

@@ -7,6 +7,7 @@
 #include "ui/AboutInfo.h"
 #include "ui/FlatControls.h"
 #include "ui/UrlControls.h"
+#include "ui/WindowFrame.h"
 #include "ui/ui_AboutBox.h"
 
 namespace {
@@ -37,6 +38,7 @@ TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   // A caption bar with no caption buttons; the window description fixes the
   // client area and the caption.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  KeepFrameFixed(this);
   // The style sheet gives every control its face; a polish would undo a
   // palette set before it, so polish first and colour afterwards.
   ensurePolished();
@@ -67,8 +69,7 @@ void TAboutBox::setVisible(bool AVisible) {
     // Centred on the main window's screen the first time, where QDialog would
     // centre it over the main window. From then on Qt shows it wherever the
     // player last dragged it, also after hiding drops the native window.
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    move(screen->availableGeometry().center() - rect().center());
+    CentreFrameOn(this, parentWidget() ? parentWidget()->screen() : screen());
     FPlaced = true;
   }
   const bool wasActive = isActiveWindow();

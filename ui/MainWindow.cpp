@@ -14,6 +14,7 @@
 #include "core/Shuffle.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
+#include "ui/WindowFrame.h"
 #include "ui/ui_MainWindow.h"
 
 TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TMainWindow>()) {
@@ -30,10 +31,10 @@ TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_uniq
   Movimentos = ui->Movimentos;
 
   // A caption bar with no caption buttons; the window description fixes the
-  // client area and the caption.
+  // client area and the caption. The window system may move and close it,
+  // nothing else.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  if (const QScreen* where = screen()) // centred on the screen when first shown
-    move(where->availableGeometry().center() - rect().center());
+  KeepFrameFixed(this);
 
   Nivel->ShowUnselected(QStringLiteral("3 x 3"));
   // Polish first: the style sheet would undo a palette set earlier, and its
@@ -75,6 +76,15 @@ TMainWindow::~TMainWindow() {
     FBoard->FOnMove = nullptr;
   for (QObject* child : findChildren<QObject*>())
     QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+void TMainWindow::setVisible(bool AVisible) {
+  if (AVisible && !FPlaced) {
+    // Centred on its screen when first shown, frame and all.
+    CentreFrameOn(this, screen());
+    FPlaced = true;
+  }
+  QWidget::setVisible(AVisible);
 }
 
 void TMainWindow::FormCreate() {

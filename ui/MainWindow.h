@@ -27,6 +27,9 @@ public:
   explicit TMainWindow(QWidget* AParent = nullptr);
   ~TMainWindow() override;
 
+  // Shown the first time: its frame centred on its screen.
+  void setVisible(bool AVisible) override;
+
   // The box fsBitBtn1 shows modally; made as this window's child, it goes
   // with it.
   void SetAboutBox(QDialog* AAboutBox) { FAboutBox = AAboutBox; }
@@ -85,4 +88,5 @@ private:
   QDialog* FAboutBox = nullptr;
   std::deque<std::function<void()>> FDeferred;
   bool FDrainPosted = false;
+  bool FPlaced = false;
 };

@@ -423,19 +423,12 @@ void AboutBoxTest::firstShowingIsScreenCentredAndLaterOnesWhereItWasLeft() {
   // The main window off the screen's centre, so that centring over it would show.
   FForm->move(0, 0);
   QTRY_COMPARE(FForm->pos(), QPoint(0, 0));
-  const QRect screen = FForm->screen()->availableGeometry();
 
   QPoint dragged;
   WhileShown([&] {
     const QRect frame = FBox->frameGeometry();
-    const QSize border = frame.size() - FBox->size();
-    QVERIFY2(qAbs(frame.center().x() - screen.center().x()) <= border.width() / 2 + 1 &&
-                 qAbs(frame.center().y() - screen.center().y()) <= border.height() / 2 + 1,
-             qPrintable(QStringLiteral("box at %1,%2 on a %3x%4 screen")
-                            .arg(frame.x())
-                            .arg(frame.y())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+    const QString offCentre = FrameCentringFault(FBox);
+    QVERIFY2(offCentre.isEmpty(), qPrintable(offCentre));
     // The player drags it by its caption: the window system moves the window.
     dragged = frame.topLeft() + QPoint(-150, 110);
     FBox->windowHandle()->setFramePosition(dragged);

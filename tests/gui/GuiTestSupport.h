@@ -1,6 +1,6 @@
 // What the widget tests share: whether what the board shows agrees with
 // what it holds, a window shown as the player finds it, a player's size pick,
-// and a stand-in for the desktop's opener.
+// whether a window's frame is centred, and a stand-in for the desktop's opener.
 #pragma once
 
 #include <QAbstractItemView>
@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
+#include <QScreen>
 #include <QString>
 #include <QTest>
 #include <QUrl>
@@ -75,6 +76,29 @@ inline void PickSize(QComboBox* ABox, int AIndex) {
   const QRect item = view->visualRect(view->model()->index(AIndex, 0));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
   QTRY_VERIFY(!view->window()->isVisible());
+}
+
+// Empty when AWindow's whole frame, caption included, has its centre within a
+// pixel of its screen's available area's; otherwise where it is.
+inline QString FrameCentringFault(const QWidget* AWindow) {
+  const QRect area = AWindow->screen()->availableGeometry();
+  const QRect frame = AWindow->frameGeometry();
+  // Twice the centres, so that half pixels stay whole.
+  const int dx = (2 * frame.x() + frame.width()) - (2 * area.x() + area.width());
+  const int dy = (2 * frame.y() + frame.height()) - (2 * area.y() + area.height());
+  if (qAbs(dx) <= 2 && qAbs(dy) <= 2)
+    return {};
+  return QStringLiteral("frame %1x%2 at %3,%4, its centre off by %5,%6 on a %7x%8 area at %9,%10")
+      .arg(frame.width())
+      .arg(frame.height())
+      .arg(frame.x())
+      .arg(frame.y())
+      .arg(dx / 2.0)
+      .arg(dy / 2.0)
+      .arg(area.width())
+      .arg(area.height())
+      .arg(area.x())
+      .arg(area.y());
 }
 
 // Stands in for the desktop's opener while it lives: records every web and

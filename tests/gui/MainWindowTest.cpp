@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "ui/WindowFrame.h"
 #include "core/Random.h"
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
@@ -56,6 +57,10 @@ private slots:
   void cleanup();
 
   void startsWithThreeByThreeNormalAtZero();
+  void frameCornerCentresTheWholeFrame_data();
+  void fullSizeStatesFromTheWindowSystemAreGivenBack_data();
+  void fullSizeStatesFromTheWindowSystemAreGivenBack();
+  void frameCornerCentresTheWholeFrame();
   void controlsSitWhereTheLayoutPutsThem();
   void clickCountsAndShowsTheCountBeforeTheTileMoves();
   void solvedSoundPlaysExactlyWhenAClickFindsTheGoal();
@@ -124,21 +129,55 @@ void MainWindowTest::startsWithThreeByThreeNormalAtZero() {
   QCOMPARE(FForm->windowTitle(), QStringLiteral("Velzor Quintaveo"));
   QCOMPARE(FForm->size(), QSize(575, 480));
   QCOMPARE(FForm->minimumSize(), FForm->maximumSize());
-  // Centred on its screen, give or take the window system's frame.
-  const QRect screen = FForm->screen()->availableGeometry();
-  const QRect frame = FForm->frameGeometry();
-  const QSize border = frame.size() - FForm->size();
-  QVERIFY2(qAbs(frame.center().x() - screen.center().x()) <= border.width() / 2 + 1 &&
-               qAbs(frame.center().y() - screen.center().y()) <= border.height() / 2 + 1,
-           qPrintable(QStringLiteral("window at %1,%2 on a %3x%4 screen")
-                          .arg(frame.x())
-                          .arg(frame.y())
-                          .arg(screen.width())
-                          .arg(screen.height())));
+  // Centred on its screen, frame and all.
+  const QString offCentre = FrameCentringFault(FForm.get());
+  QVERIFY2(offCentre.isEmpty(), qPrintable(offCentre));
   const Qt::WindowFlags flags = FForm->windowFlags();
   QVERIFY(flags & Qt::WindowTitleHint);
   QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                      Qt::WindowSystemMenuHint)));
+  ExpectConsistent();
+}
+
+void MainWindowTest::frameCornerCentresTheWholeFrame_data() {
+  QTest::addColumn<QRect>("area");
+  QTest::addColumn<QSize>("frame");
+  QTest::addColumn<QPoint>("corner");
+  // Frames as the window managers draw them around the two client areas.
+  QTest::newRow("main window, openbox") << QRect(0, 0, 1280, 1024) << QSize(577, 501) << QPoint(351, 261);
+  QTest::newRow("main window, metacity") << QRect(0, 0, 1280, 1024) << QSize(575, 517) << QPoint(352, 253);
+  QTest::newRow("about box, openbox") << QRect(0, 0, 1280, 1024) << QSize(244, 164) << QPoint(518, 430);
+  QTest::newRow("about box, metacity") << QRect(0, 0, 1280, 1024) << QSize(242, 180) << QPoint(519, 422);
+  QTest::newRow("below a top panel") << QRect(0, 32, 1280, 992) << QSize(575, 517) << QPoint(352, 269);
+  QTest::newRow("second screen") << QRect(1280, 0, 800, 600) << QSize(577, 501) << QPoint(1391, 49);
+  QTest::newRow("larger than the area") << QRect(0, 0, 640, 480) << QSize(577, 517) << QPoint(31, 0);
+}
+
+void MainWindowTest::frameCornerCentresTheWholeFrame() {
+  QFETCH(QRect, area);
+  QFETCH(QSize, frame);
+  QFETCH(QPoint, corner);
+  QCOMPARE(CentredFrameCorner(area, frame), corner);
+}
+
+void MainWindowTest::fullSizeStatesFromTheWindowSystemAreGivenBack_data() {
+  QTest::addColumn<Qt::WindowState>("state");
+  QTest::newRow("maximised") << Qt::WindowMaximized;
+  QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+void MainWindowTest::fullSizeStatesFromTheWindowSystemAreGivenBack() {
+  // Asked for as a caption button, a window-menu entry or a key of the
+  // desktop's would; the window system grants it, and the window asks back.
+  QFETCH(Qt::WindowState, state);
+  const QRect place = FForm->geometry();
+  QTest::mouseClick(FForm->FBoard->Tile(6), Qt::LeftButton);
+  QTRY_VERIFY(!FForm->FBoard->Busy());
+  FForm->setWindowState(state);
+  QTRY_COMPARE(FForm->windowHandle()->windowStates(), Qt::WindowNoState);
+  QTRY_COMPARE(FForm->geometry(), place);
+  QCOMPARE(FForm->windowState(), Qt::WindowNoState);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
   ExpectConsistent();
 }
 

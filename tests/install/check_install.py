@@ -10,9 +10,13 @@ to the prefix; VERSION is the project's version.
 import configparser
 import os
 import pathlib
+import re
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -82,6 +86,56 @@ class Installed(unittest.TestCase):
         self.assertTrue((PREFIX / DATADIR / "icons/hicolor/scalable/apps" / f"{icon}.svg").is_file())
         self.assertEqual(self.entry["Categories"].split(";")[:2], ["Game", "LogicGame"])
         self.assertTrue(self.entry.get("Comment[pt]"), "Portuguese comment missing")
+
+    def test_desktop_entry_names_the_class_of_the_game_window(self):
+        # Docks and task managers match windows to launchers by WM_CLASS: the
+        # entry's StartupWMClass is what the installed game sets on X11.
+        self.assertEqual(self.entry["StartupWMClass"], self.installed_window_class())
+
+    def installed_window_class(self):
+        """The WM_CLASS class of the installed game's window, on a private Xvfb."""
+        for tool in ("Xvfb", "xdotool", "xprop"):
+            if shutil.which(tool) is None:
+                self.fail(f"{tool} is not installed (scripts/deps.sh installs it)")
+        with tempfile.TemporaryDirectory(prefix="quintaveo-wmclass-") as scratch:
+            runtime = pathlib.Path(scratch) / "runtime"
+            runtime.mkdir(mode=0o700)
+            read, write = os.pipe()
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp"], pass_fds=(write,),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            os.close(write)
+            game = None
+            try:
+                with os.fdopen(read) as pipe:
+                    number = pipe.readline().strip()
+                self.assertTrue(number, "Xvfb could not start")
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": f":{number}",
+                       "XDG_RUNTIME_DIR": str(runtime), "HOME": scratch, "QT_QPA_PLATFORM": "xcb",
+                       "NO_AT_BRIDGE": "1", "LSAN_OPTIONS": "detect_leaks=0"}
+                game = subprocess.Popen([str(PREFIX / GAMESDIR / "VoQuintaveo")], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+                deadline = time.monotonic() + 20
+                while time.monotonic() < deadline and game.poll() is None:
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Velzor Quintaveo$"],
+                                           env=env, capture_output=True, text=True).stdout.split()
+                    if found:
+                        out = subprocess.run(["xprop", "-id", found[0], "WM_CLASS"], env=env,
+                                             capture_output=True, text=True).stdout
+                        match = re.search(r'= "([^"]*)", "([^"]*)"', out)
+                        self.assertIsNotNone(match, out)
+                        return match.group(2)
+                    time.sleep(0.1)
+                self.fail(f"the installed game showed no window (status {game.poll()})")
+            finally:
+                for process in (game, xvfb):
+                    if process is not None and process.poll() is None:
+                        os.killpg(process.pid, signal.SIGTERM)
+                        try:
+                            process.wait(timeout=10)
+                        except subprocess.TimeoutExpired:
+                            os.killpg(process.pid, signal.SIGKILL)
+                            process.wait()
 
     def test_metainfo_matches_desktop_entry_and_files(self):
         cid = self.meta.findtext("id")

@@ -1,0 +1,354 @@
+#include "ui/WindowFrame.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+#include <wayland-client.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// The Motif window-manager hints, as every X window manager that honours them
+// reads them.
+constexpr std::uint32_t MwmHintsFunctions = 1U << 0;
+constexpr std::uint32_t MwmHintsDecorations = 1U << 1;
+constexpr std::uint32_t MwmFuncMove = 1U << 2;
+constexpr std::uint32_t MwmFuncClose = 1U << 5;
+constexpr std::uint32_t MwmDecorBorder = 1U << 1;
+constexpr std::uint32_t MwmDecorTitle = 1U << 3;
+
+// How long a window manager that says it answers frame-extent requests is
+// given to answer one before the window is shown without its answer.
+constexpr int FrameExtentsWaitMs = 1000;
+
+bool OnX11() {
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+xcb_connection_t* X11Connection() {
+  if (!OnX11())
+    return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t InternAtom(xcb_connection_t* AConnection, const char* AName) {
+  const XcbReply<xcb_intern_atom_reply_t> reply(
+      xcb_intern_atom_reply(AConnection,
+                            xcb_intern_atom(AConnection, 0, static_cast<std::uint16_t>(std::strlen(AName)), AName),
+                            nullptr),
+      &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t RootOf(xcb_connection_t* AConnection, xcb_window_t AWindow) {
+  const XcbReply<xcb_query_tree_reply_t> reply(
+      xcb_query_tree_reply(AConnection, xcb_query_tree(AConnection, AWindow), nullptr), &std::free);
+  return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The 32-bit values of AWindow's property AProperty of type AType.
+std::vector<std::uint32_t> ReadCardinals(xcb_connection_t* AConnection, xcb_window_t AWindow, xcb_atom_t AProperty,
+                                         xcb_atom_t AType) {
+  const XcbReply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(AConnection, xcb_get_property(AConnection, 0, AWindow, AProperty, AType, 0, 1024),
+                             nullptr),
+      &std::free);
+  if (!reply || reply->format != 32 || reply->type != AType)
+    return {};
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// Qt's window flags cannot say "move and close": any close button it is
+// asked for brings resizing and the window menu with it. So the hints are
+// written here, over Qt's, every time the window is about to be mapped.
+void WriteMoveCloseHints(QWidget* AWindow) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection)
+    return;
+  const auto window = static_cast<xcb_window_t>(AWindow->winId());
+  const xcb_atom_t hintsAtom = InternAtom(connection, "_MOTIF_WM_HINTS");
+  if (hintsAtom == XCB_ATOM_NONE)
+    return;
+  const std::array<std::uint32_t, 5> hints = {MwmHintsFunctions | MwmHintsDecorations, MwmFuncMove | MwmFuncClose,
+                                              MwmDecorBorder | MwmDecorTitle, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32,
+                      static_cast<std::uint32_t>(hints.size()), hints.data());
+  xcb_flush(connection);
+}
+
+// The game's caption bar, for a compositor that draws none: the title in
+// full, no buttons (there are none to offer), and a drag that moves the window.
+class TCaptionBar : public QWidget {
+public:
+  static constexpr int Height = 20;
+
+  explicit TCaptionBar(QWidget* AWindow) : QWidget(AWindow) {
+    setObjectName(QStringLiteral("Caption"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(0, 0, AWindow->width(), Height);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const bool active = window()->isActiveWindow();
+    painter.fillRect(rect(), active ? QColor(64, 64, 64) : QColor(128, 128, 128));
+    painter.setPen(active ? Qt::white : QColor(212, 208, 200));
+    painter.drawText(rect(), Qt::AlignCenter, window()->windowTitle());
+  }
+
+  void mousePressEvent(QMouseEvent* AEvent) override {
+    if (AEvent->button() == Qt::LeftButton && window()->windowHandle())
+      window()->windowHandle()->startSystemMove();
+    AEvent->accept();
+  }
+
+  bool event(QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::WindowActivate || AEvent->type() == QEvent::WindowDeactivate ||
+        AEvent->type() == QEvent::WindowTitleChange)
+      update();
+    return QWidget::event(AEvent);
+  }
+};
+
+// Puts the game's caption above AWindow's controls, which all move down by
+// its height, and grows the window by as much: the client area keeps its
+// size and its places.
+void AddCaptionBar(QWidget* AWindow) {
+  for (QObject* child : AWindow->children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control && !control->isWindow())
+      control->move(control->pos() + QPoint(0, TCaptionBar::Height));
+  }
+  new TCaptionBar(AWindow);
+  AWindow->setFixedSize(AWindow->width(), AWindow->height() + TCaptionBar::Height);
+  // Qt's own title bar would draw minimise, maximise and close whatever the
+  // window asks for, and clip the title of a narrow window.
+  AWindow->setWindowFlag(Qt::FramelessWindowHint, true);
+}
+
+// Watches one fixed-size window for what the window system does to it.
+class TFrameKeeper : public QObject {
+public:
+  explicit TFrameKeeper(QWidget* AWindow) : QObject(AWindow), FWindow(AWindow) {}
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AWatched == FWatched) {
+      // The window system's word on the state reaches the native window
+      // always, the widget only when it differs from what the program asked.
+      if (AEvent->type() == QEvent::WindowStateChange && AEvent->spontaneous())
+        NoteFullSize();
+      return false;
+    }
+    if (AWatched != FWindow)
+      return false;
+    switch (AEvent->type()) {
+    case QEvent::Show: // sent before the native window is mapped
+      WriteMoveCloseHints(FWindow);
+      LetCompositorSizeRule();
+      if (FWindow->windowHandle() && FWatched != FWindow->windowHandle()) {
+        FWatched = FWindow->windowHandle();
+        FWatched->installEventFilter(this);
+      }
+      break;
+    case QEvent::Paint:
+      if (FGiveBackAfterPaint) {
+        // The paint is committed on its way out; the compositor holds the
+        // window to its full-size state from then on, and can be asked out.
+        FGiveBackAfterPaint = false;
+        QTimer::singleShot(0, FWindow, [this] { GiveBackFullSize(); });
+      }
+      break;
+    case QEvent::Resize:
+      KeepFixedSize();
+      break;
+    default:
+      break;
+    }
+    return false;
+  }
+
+private:
+  static constexpr Qt::WindowStates FullSize = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+  QSize FixedSize() const { return FWindow->minimumSize(); }
+
+  // An xdg-shell compositor that maximises a window expects it, once the
+  // window has taken the new state, at exactly the size it said, and ends the
+  // client otherwise; weston does so even for a window whose least and
+  // largest sizes are equal. Where the compositor draws no captions, and so
+  // cannot be told through them, the native window may therefore take any
+  // size, the widget's own bounds staying what its description says, and this
+  // keeper brings it back. A compositor that draws the captions is left the
+  // equal sizes, which tell it that the window neither grows nor shrinks.
+  void LetCompositorSizeRule() {
+    if (!OnWayland() || CompositorDrawsCaptions() || !FWindow->windowHandle())
+      return;
+    FWindow->windowHandle()->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  }
+
+  // Maximised or full screen, by a caption button, a key of the desktop's or
+  // the compositor's own choice. A compositor answers a request to leave the
+  // state only once the window has shown itself in it, so the request waits
+  // for the next paint.
+  void NoteFullSize() {
+    if (!(FWatched->windowStates() & FullSize))
+      return;
+    FRestoring = OnWayland();
+    FGiveBackAfterPaint = true;
+    FWindow->update();
+  }
+
+  // Asks for the normal state, in which the window returns to its fixed size.
+  void GiveBackFullSize() {
+    if (FWindow->windowState() & FullSize)
+      FWindow->setWindowState(FWindow->windowState() & ~FullSize);
+  }
+
+  // A size the compositor asked for in the normal state, as when the frame is
+  // dragged, is a largest size the window may take: back to the fixed one.
+  // While the way back from a full-size state is under way, the compositor
+  // still holds the window to the size of that state.
+  void KeepFixedSize() {
+    if (!OnWayland() || FWindow->minimumSize() != FWindow->maximumSize())
+      return;
+    if (FWindow->size() == FixedSize()) {
+      FRestoring = false;
+      return;
+    }
+    if (FRestoring || (FWindow->windowState() & FullSize))
+      return;
+    FWindow->resize(FixedSize());
+  }
+
+  QWidget* FWindow;
+  QPointer<QWindow> FWatched;
+  bool FRestoring = false;
+  bool FGiveBackAfterPaint = false;
+};
+
+} // namespace
+
+void KeepFrameFixed(QWidget* AWindow) {
+  if (OnWayland() && !CompositorDrawsCaptions())
+    AddCaptionBar(AWindow);
+  AWindow->installEventFilter(new TFrameKeeper(AWindow));
+}
+
+QRect ClientArea(const QWidget* AWindow) {
+  const auto* caption = dynamic_cast<const TCaptionBar*>(
+      AWindow->findChild<const QWidget*>(QStringLiteral("Caption"), Qt::FindDirectChildrenOnly));
+  return caption ? AWindow->rect().adjusted(0, caption->height(), 0, 0) : AWindow->rect();
+}
+
+bool CompositorDrawsCaptions() {
+  if (!OnWayland())
+    return false;
+  // Asked once, on a connection of its own: Qt keeps the registry of its
+  // connection to itself.
+  static const bool draws = [] {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+      return false;
+    bool offered = false;
+    static const wl_registry_listener listener = {
+        [](void* AOffered, wl_registry*, std::uint32_t, const char* AInterface, std::uint32_t) {
+          if (std::strcmp(AInterface, "zxdg_decoration_manager_v1") == 0)
+            *static_cast<bool*>(AOffered) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+  }();
+  return draws;
+}
+
+QPoint CentredFrameCorner(const QRect& AArea, const QSize& AFrameSize) {
+  return {AArea.x() + std::max(0, (AArea.width() - AFrameSize.width()) / 2),
+          AArea.y() + std::max(0, (AArea.height() - AFrameSize.height()) / 2)};
+}
+
+QMargins ExpectedFrameMargins(QWidget* AWindow) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection)
+    return {};
+  const auto window = static_cast<xcb_window_t>(AWindow->winId());
+  // The frame a window manager draws follows the hints: they go first.
+  WriteMoveCloseHints(AWindow);
+  const xcb_atom_t request = InternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = InternAtom(connection, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t supported = InternAtom(connection, "_NET_SUPPORTED");
+  const xcb_window_t root = RootOf(connection, window);
+  if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
+    return {};
+  // Only a window manager that says it answers is asked, so that a bare X
+  // server costs no wait.
+  const std::vector<std::uint32_t> features = ReadCardinals(connection, root, supported, XCB_ATOM_ATOM);
+  if (std::find(features.begin(), features.end(), request) == features.end())
+    return {};
+
+  xcb_delete_property(connection, window, extents);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = request;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < FrameExtentsWaitMs) {
+    const std::vector<std::uint32_t> sides = ReadCardinals(connection, window, extents, XCB_ATOM_CARDINAL);
+    if (sides.size() == 4) // left, right, top, bottom
+      return {static_cast<int>(sides[0]), static_cast<int>(sides[2]), static_cast<int>(sides[1]),
+              static_cast<int>(sides[3])};
+    QThread::msleep(2);
+  }
+  return {};
+}
+
+void CentreFrameOn(QWidget* AWindow, const QScreen* AScreen) {
+  if (!AScreen || OnWayland())
+    return;
+  const QMargins margins = ExpectedFrameMargins(AWindow);
+  const QPoint corner = CentredFrameCorner(AScreen->availableGeometry(), AWindow->size().grownBy(margins));
+  // The client area's place, which the window manager keeps as it is and
+  // draws the frame around; a frame's place would be read against borders
+  // Qt does not know yet.
+  AWindow->setGeometry(QRect(corner + QPoint(margins.left(), margins.top()), AWindow->size()));
+}

@@ -1,0 +1,41 @@
+// How the game's two fixed-size windows meet the desktop around them: what
+// the window manager may do with them (be moved and be asked to close, and
+// nothing else), where their whole frame goes when first shown, and how they
+// keep their size when a compositor maximises them anyway.
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QScreen;
+class QWidget;
+
+// Makes AWindow, a top-level of fixed size, a window that can be moved and
+// closed and nothing else, on every window system it may show on. Where the
+// window has to draw its own caption (a Wayland compositor that draws none),
+// it gets the game's: a bar with the title and no buttons, above its client
+// area, by which the player drags it. Call once, after its window flags are
+// set and before it is first shown, with its controls in place.
+void KeepFrameFixed(QWidget* AWindow);
+
+// AWindow's client area: all of it, or what lies below the game's own caption.
+QRect ClientArea(const QWidget* AWindow);
+
+// Whether the Wayland compositor offers to draw the captions of its windows
+// itself (xdg-decoration); false off Wayland.
+bool CompositorDrawsCaptions();
+
+// Moves AWindow, not yet shown, so that its frame as the window manager will
+// draw it is centred on AScreen's available area. Where the window system
+// places windows itself (Wayland), leaves the place to it.
+void CentreFrameOn(QWidget* AWindow, const QScreen* AScreen);
+
+// The top-left corner that centres a frame of AFrameSize on AArea; a frame
+// that does not fit keeps its top-left on the area.
+QPoint CentredFrameCorner(const QRect& AArea, const QSize& AFrameSize);
+
+// The borders the X window manager will put around AWindow, asked for before
+// it is mapped; empty when no window manager answers or on another platform.
+QMargins ExpectedFrameMargins(QWidget* AWindow);
