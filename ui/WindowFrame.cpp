@@ -108,6 +108,8 @@ public:
 
   explicit TCaptionBar(QWidget* AWindow) : QWidget(AWindow) {
     setObjectName(QStringLiteral("Caption"));
+    // A screen reader meets it before the controls: it reads as the title.
+    setAccessibleName(AWindow->windowTitle());
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(0, 0, AWindow->width(), Height);

@@ -1,6 +1,7 @@
 // The game's windows on a real Wayland compositor, through Qt's own Wayland
 // client. Run by run_under_weston.sh, which starts the compositor.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -124,6 +125,9 @@ void WaylandTest::ExpectGameCaption(QWidget* AWindow) {
   QVERIFY(caption->isVisible());
   QCOMPARE(caption->geometry(), QRect(0, 0, AWindow->width(), ClientArea(AWindow).top()));
   QVERIFY(caption->findChildren<QAbstractButton*>().isEmpty());
+  const QAccessibleInterface* told = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(caption));
+  QVERIFY(told);
+  QCOMPARE(told->text(QAccessible::Name), QStringLiteral("Velzor Quintaveo"));
   QVERIFY2(caption->fontMetrics().horizontalAdvance(AWindow->windowTitle()) + 8 <= caption->width(),
            "the title does not fit the caption");
   // Every control sits below it.
