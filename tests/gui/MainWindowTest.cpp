@@ -368,7 +368,12 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits_data() {
   QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4;
   QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3;
   QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3;
+  // AltGr reports Control and Alt on some systems; it types all the same.
+  QTest::newRow("AltGr+Q, @ on its layout") << "altgr" << 1 << "3 x 3@" << 3;
   QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4;
+  // The highlight the player sees follows the pointer; the arrow steps from
+  // there, not from the item that was selected before the list opened.
+  QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down") << "hover arrow" << 2 << "8 x 8" << 8;
 }
 
 void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
@@ -389,6 +394,8 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
     QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
   } else if (gesture == "key") {
     QTest::keyClick(window, Qt::Key_B);
+  } else if (gesture == "altgr") {
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_At, QStringLiteral("@"), Qt::ControlModifier | Qt::AltModifier);
   } else if (gesture == "open arrows") {
     FForm->Nivel->showPopup();
     QWidget* popup = FForm->Nivel->view()->window();
@@ -400,6 +407,19 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
     QVERIFY(popup->isVisible());
     QCOMPARE(FForm->Nivel->view()->currentIndex().row(), 1);
     QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+  } else if (gesture == "hover arrow") {
+    PickSize(FForm->Nivel, 2);
+    FForm->Nivel->showPopup();
+    QAbstractItemView* view = FForm->Nivel->view();
+    QWidget* popup = view->window();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    const QPoint item = view->visualRect(view->model()->index(4, 0)).center();
+    QTest::mouseMove(popup->windowHandle(), view->viewport()->mapTo(popup, item));
+    QTRY_COMPARE(view->currentIndex().row(), 4);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    QCOMPARE(view->currentIndex().row(), 5);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!popup->isVisible());
   }
   QCOMPARE(built.count(), rebuilds);
