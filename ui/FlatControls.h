@@ -62,6 +62,9 @@ protected:
 // selected: ItemIndex() is then -1. The wheel acts only while the box has the
 // focus, and Alt with a key never types. Text set from outside the box
 // (setEditText, the line editor, assistive technology) is an edit like typing.
+// Leaving the box, or opening its list, selects nothing.
+// Which input reports what, and what follows: the table above the class's
+// code in FlatControls.cpp.
 class TFlatComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -79,22 +82,16 @@ protected:
   void wheelEvent(QWheelEvent* AEvent) override;
 
 private:
-  void IndexChanged(int AIndex);
-  void Activated(int AIndex);
-  void TextEdited();
-  void TextChanged();
-  void SettleEdit();
-  void ReturnPressed();
+  void Pick(int AIndex);
+  void Select(int AIndex);
+  void Edited();
+  void TextChanged(const QString& AText);
+  void Settle();
   int FItemIndex = -1;
-  // Qt's current index as last reported; another one means Qt is switching
-  // items and reports it right after the text.
-  int FReportedIndex = -1;
-  // Set while the box writes its own text.
-  bool FOwnText = false;
-  // Set between a typed edit's report and its text change.
+  // Between a keystroke's two reports: textEdited, then textChanged.
   bool FTyped = false;
-  // A text write from outside waits for the event loop to count as an edit.
-  bool FEditPending = false;
+  // The held item's text was written and no pick has claimed the write yet.
+  bool FUnclaimed = false;
 };
 
 // A column of exclusive radio items with no caption. Click fires when an item

@@ -363,17 +363,25 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits_data() {
   QTest::addColumn<int>("rebuilds");
   QTest::addColumn<QString>("text"); // Nivel's text afterwards
   QTest::addColumn<int>("size");
+  QTest::addColumn<int>("item"); // Nivel's ItemIndex afterwards
   // From start-up: "3 x 3" shown, no item selected, the focus in Nivel.
-  QTest::newRow("wheel, focus elsewhere") << "wheel unfocused" << 0 << "3 x 3" << 3;
-  QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4;
-  QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3;
-  QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3;
+  QTest::newRow("wheel, focus elsewhere") << "wheel unfocused" << 0 << "3 x 3" << 3 << -1;
+  QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4 << 1;
+  QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3 << -1;
+  QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3 << -1;
   // AltGr reports Control and Alt on some systems; it types all the same.
-  QTest::newRow("AltGr+Q, @ on its layout") << "altgr" << 1 << "3 x 3@" << 3;
-  QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4;
+  QTest::newRow("AltGr+Q, @ on its layout") << "altgr" << 1 << "3 x 3@" << 3 << -1;
+  QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4 << 1;
   // The highlight the player sees follows the pointer; the arrow steps from
   // there, not from the item that was selected before the list opened.
-  QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down") << "hover arrow" << 2 << "8 x 8" << 8;
+  QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down") << "hover arrow" << 2 << "8 x 8" << 8 << 5;
+  // Stepping onto the item Qt still holds under the typed text picks it and
+  // puts its text back.
+  QTest::newRow("5 x 5 picked, typed over, hover on 4 x 4, arrow down")
+      << "typed, hover arrow" << 3 << "5 x 5" << 5 << 2;
+  // Qt writes an item's text before it reports the pick; a write of the same
+  // text from outside, with no pick behind it, is an edit all the same.
+  QTest::newRow("5 x 5 picked, typed over, 5 x 5 written from outside") << "outside held" << 3 << "5 x 5" << 5 << -1;
 }
 
 void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
@@ -381,6 +389,7 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
   QFETCH(int, rebuilds);
   QFETCH(QString, text);
   QFETCH(int, size);
+  QFETCH(int, item);
   QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QWindow* window = FForm->windowHandle();
   if (gesture == "wheel unfocused") {
@@ -408,21 +417,31 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
     QCOMPARE(FForm->Nivel->view()->currentIndex().row(), 1);
     QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
     QTRY_VERIFY(!popup->isVisible());
-  } else if (gesture == "hover arrow") {
+  } else if (gesture == "hover arrow" || gesture == "typed, hover arrow") {
+    // 5 x 5 picked, then the pointer on 7 x 7, or on 4 x 4 after typing.
     PickSize(FForm->Nivel, 2);
+    const int hovered = gesture == "hover arrow" ? 4 : 1;
+    if (hovered == 1)
+      QTest::keyClick(window, Qt::Key_X);
     FForm->Nivel->showPopup();
     QAbstractItemView* view = FForm->Nivel->view();
     QWidget* popup = view->window();
     QVERIFY(QTest::qWaitForWindowExposed(popup));
-    const QPoint item = view->visualRect(view->model()->index(4, 0)).center();
-    QTest::mouseMove(popup->windowHandle(), view->viewport()->mapTo(popup, item));
-    QTRY_COMPARE(view->currentIndex().row(), 4);
+    const QPoint under = view->visualRect(view->model()->index(hovered, 0)).center();
+    QTest::mouseMove(popup->windowHandle(), view->viewport()->mapTo(popup, under));
+    QTRY_COMPARE(view->currentIndex().row(), hovered);
     QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
-    QCOMPARE(view->currentIndex().row(), 5);
+    QCOMPARE(view->currentIndex().row(), hovered + 1);
     QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!popup->isVisible());
+  } else if (gesture == "outside held") {
+    PickSize(FForm->Nivel, 2);
+    QTest::keyClick(window, Qt::Key_X);
+    FForm->Nivel->setEditText(QStringLiteral("5 x 5"));
   }
+  QTest::qWait(20); // for anything the box settles on the next turn of the loop
   QCOMPARE(built.count(), rebuilds);
+  QCOMPARE(FForm->Nivel->ItemIndex(), item);
   QCOMPARE(FForm->Nivel->currentText(), text);
   QCOMPARE(FForm->FBoard->FCols, size);
   ExpectConsistent();
