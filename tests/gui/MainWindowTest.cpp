@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
@@ -65,6 +66,7 @@ private slots:
   void typingRebuildsAtTheCurrentSizePerEdit();
   void sizeBoxChangesOnlyOnPicksArrowsAndEdits_data();
   void sizeBoxChangesOnlyOnPicksArrowsAndEdits();
+  void openListFitsItsEightItems();
   void schemeClickResetsOnlyOnANewItem();
   void schemeArrowKeysWrapAroundTheItems();
   void buttonsClickOnSpaceAndEnterAndEscapeDoesNothing();
@@ -445,6 +447,42 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
   QCOMPARE(FForm->Nivel->currentText(), text);
   QCOMPARE(FForm->FBoard->FCols, size);
   ExpectConsistent();
+}
+
+void MainWindowTest::openListFitsItsEightItems() {
+  FForm->Nivel->showPopup();
+  QAbstractItemView* view = FForm->Nivel->view();
+  QWidget* list = view->window();
+  QVERIFY(QTest::qWaitForWindowExposed(list));
+  // All eight rows show, and nothing else: the last one ends where the
+  // viewport does, with no scrolling.
+  int rows = 0;
+  for (int i = 0; i < FForm->Nivel->count(); ++i)
+    rows += view->visualRect(view->model()->index(i, 0)).height();
+  QCOMPARE(view->visualRect(view->model()->index(0, 0)).top(), 0);
+  QCOMPARE(view->visualRect(view->model()->index(7, 0)).bottom(), view->viewport()->height() - 1);
+  QCOMPARE(view->viewport()->height(), rows);
+  QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+  // One edge of one pixel round them, in the window-text colour: the list
+  // ends at its edge, and what lies under the list (the scheme group's grey
+  // frame, which the list does not quite cover) does not read as more of it.
+  QCOMPARE(list->height(), rows + 2);
+  QCOMPARE(list->width(), FForm->Nivel->width());
+  const QImage shown = list->grab().toImage();
+  const QRgb edge = FForm->palette().color(QPalette::WindowText).rgb();
+  const int bottom = shown.height() - 1;
+  const int right = shown.width() - 1;
+  for (int x = 0; x <= right; ++x) {
+    QCOMPARE(QColor(shown.pixel(x, 0)), QColor(edge));
+    QCOMPARE(QColor(shown.pixel(x, bottom)), QColor(edge));
+  }
+  for (int y = 0; y <= bottom; ++y) {
+    QCOMPARE(QColor(shown.pixel(0, y)), QColor(edge));
+    QCOMPARE(QColor(shown.pixel(right, y)), QColor(edge));
+  }
+  // The last item's row starts right under the seventh and ends on the edge.
+  QCOMPARE(view->viewport()->mapTo(list, view->visualRect(view->model()->index(7, 0)).bottomLeft()).y(), bottom - 1);
+  FForm->Nivel->hidePopup();
 }
 
 void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
