@@ -10,6 +10,29 @@
 
 namespace {
 
+// The colour of the focus ring: the window's text colour, not the control's
+// own grey.
+QColor RingColour(const QWidget* AControl) {
+  return AControl->window()->palette().color(QPalette::WindowText);
+}
+
+// The size box's editor, which covers most of the box: it draws its part of
+// the box's focus ring over its own text field.
+class TFlatComboEdit : public QLineEdit {
+public:
+  using QLineEdit::QLineEdit;
+
+protected:
+  void paintEvent(QPaintEvent* AEvent) override {
+    QLineEdit::paintEvent(AEvent);
+    const QWidget* box = parentWidget();
+    if (!box || !box->hasFocus())
+      return;
+    QPainter painter(this);
+    DrawFocusRing(painter, box->rect().translated(-pos()), RingColour(box));
+  }
+};
+
 void SetTextColour(QWidget* AWidget, const QColor& AColour) {
   QPalette pal = AWidget->palette();
   pal.setColor(QPalette::WindowText, AColour);
@@ -19,6 +42,15 @@ void SetTextColour(QWidget* AWidget, const QColor& AColour) {
 }
 
 } // namespace
+
+void DrawFocusRing(QPainter& APainter, const QRect& AEdge, const QColor& AColour) {
+  QPen pen(AColour);
+  pen.setStyle(Qt::DotLine);
+  pen.setWidth(1);
+  APainter.setPen(pen);
+  APainter.setBrush(Qt::NoBrush);
+  APainter.drawRect(AEdge.adjusted(2, 2, -3, -3));
+}
 
 void ApplyFlatStyle(QWidget* AWindow) {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -89,6 +121,14 @@ void TFlatButton::keyPressEvent(QKeyEvent* AEvent) {
   QPushButton::keyPressEvent(AEvent);
 }
 
+void TFlatButton::paintEvent(QPaintEvent* AEvent) {
+  QPushButton::paintEvent(AEvent);
+  if (!hasFocus())
+    return;
+  QPainter painter(this);
+  DrawFocusRing(painter, rect(), RingColour(this));
+}
+
 // The size box, input by input (Qt 6.4, editable, no insertion, no completer).
 // "Held" is QComboBox's own current item, which typing does not clear; the
 // game's selection is FItemIndex, which is either -1 or the held item. Qt
@@ -123,7 +163,7 @@ void TFlatButton::keyPressEvent(QKeyEvent* AEvent) {
 //  Pick(r): setCurrentIndex(r), which writes the item's text where it differs
 //  (unclaimed) and reports r unless r is the held item; then Select(r).
 TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
-  setEditable(true);
+  setLineEdit(new TFlatComboEdit(this)); // editable, with the ring's editor
   // Typed text never becomes a new item, and nothing completes it behind the
   // player's back: the size only changes by picking an item.
   setInsertPolicy(QComboBox::NoInsert);
@@ -187,6 +227,14 @@ void TFlatComboBox::keyPressEvent(QKeyEvent* AEvent) {
     return;
   }
   QComboBox::keyPressEvent(AEvent);
+}
+
+void TFlatComboBox::paintEvent(QPaintEvent* AEvent) {
+  QComboBox::paintEvent(AEvent);
+  if (!hasFocus())
+    return;
+  QPainter painter(this);
+  DrawFocusRing(painter, rect(), RingColour(this));
 }
 
 void TFlatComboBox::wheelEvent(QWheelEvent* AEvent) {

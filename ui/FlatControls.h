@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -29,6 +30,11 @@ void ResizeOnCentreLine(QWidget* AControl, QSize ASize);
 // wider than the one the layout was drawn for. Never makes it smaller.
 void FitLabelOnCentreLine(QLabel* ALabel);
 
+// The mark of the keyboard focus on the game's controls: a dotted line of one
+// pixel in AColour, two pixels inside AEdge, clear of a one-pixel border and
+// of what the control holds. Hover never draws it.
+void DrawFocusRing(QPainter& APainter, const QRect& AEdge, const QColor& AColour);
+
 // Grey text that turns to the window-text colour while the mouse is over it.
 class TFlatLabel : public QLabel {
   Q_OBJECT
@@ -46,7 +52,8 @@ private:
 };
 
 // A push button that also clicks on Enter while it has the focus, like on
-// Space, and has no default role in its window.
+// Space, and has no default role in its window. With the focus it shows the
+// focus ring.
 class TFlatButton : public QPushButton {
   Q_OBJECT
 public:
@@ -54,6 +61,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
 };
 
 // An editable drop-down whose Change fires once per change of the selected
@@ -62,7 +70,8 @@ protected:
 // selected: ItemIndex() is then -1. The wheel acts only while the box has the
 // focus, and Alt with a key never types. Text set from outside the box
 // (setEditText, the line editor, assistive technology) is an edit like typing.
-// Leaving the box, or opening its list, selects nothing.
+// Leaving the box, or opening its list, selects nothing. With the focus it
+// shows the focus ring.
 // Which input reports what, and what follows: the table above the class's
 // code in FlatControls.cpp.
 class TFlatComboBox : public QComboBox {
@@ -79,6 +88,7 @@ signals:
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
 
 private:

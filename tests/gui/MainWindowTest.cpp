@@ -70,6 +70,8 @@ private slots:
   void schemeClickResetsOnlyOnANewItem();
   void schemeArrowKeysWrapAroundTheItems();
   void buttonsClickOnSpaceAndEnterAndEscapeDoesNothing();
+  void focusRingAndHoverLookApart_data();
+  void focusRingAndHoverLookApart();
   void tabCyclesTheControlsAndArrowsWalkTheRing();
   void closeRequestAndSairEndTheWindow_data();
   void closeRequestAndSairEndTheWindow();
@@ -533,6 +535,82 @@ void MainWindowTest::buttonsClickOnSpaceAndEnterAndEscapeDoesNothing() {
   QCOMPARE(FForm->FBoard->Dump(), board);
   QVERIFY(FForm->isVisible());
   QCOMPARE(clicked.count(), 4);
+}
+
+void MainWindowTest::focusRingAndHoverLookApart_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<bool>("focus");
+  QTest::addColumn<bool>("hover");
+  for (const char* control : {"Baralhar", "Nivel"}) {
+    QTest::addRow("%s, neither", control) << control << false << false;
+    QTest::addRow("%s, focus", control) << control << true << false;
+    QTest::addRow("%s, hover", control) << control << false << true;
+    QTest::addRow("%s, focus and hover", control) << control << true << true;
+  }
+}
+
+void MainWindowTest::focusRingAndHoverLookApart() {
+  QFETCH(QString, control);
+  QFETCH(bool, focus);
+  QFETCH(bool, hover);
+  auto* w = FForm->findChild<QWidget*>(control);
+  QVERIFY(w);
+  QWidget* elsewhere = w == FForm->Baralhar ? static_cast<QWidget*>(FForm->Sair) : FForm->Baralhar;
+  (focus ? w : elsewhere)->setFocus();
+  QTRY_COMPARE(w->hasFocus(), focus);
+  if (hover) {
+    // As the window system reports it: the pointer enters the window, here
+    // on the empty strip between the scheme group and the move label, then
+    // moves onto the control.
+    const QPoint outside(530, 170);
+    QEnterEvent enter(outside, outside, FForm->mapToGlobal(outside));
+    QApplication::sendEvent(FForm->windowHandle(), &enter);
+    QTest::mouseMove(FForm->windowHandle(), outside);
+    QTest::mouseMove(FForm->windowHandle(), w->geometry().center());
+  }
+  QCOMPARE(w->underMouse(), hover);
+  const QImage shown = w->grab().toImage();
+  const QColor text = FForm->palette().color(QPalette::WindowText);
+  const int right = shown.width() - 1;
+  const int bottom = shown.height() - 1;
+  // The ring: a dotted line two pixels inside the edge, in the window-text
+  // colour; without the focus nothing of that colour lies on its path.
+  int dots = 0;
+  int path = 0;
+  for (int x = 2; x <= right - 2; ++x)
+    for (int y : {2, bottom - 2}) {
+      ++path;
+      dots += QColor(shown.pixel(x, y)) == text;
+    }
+  for (int y = 3; y <= bottom - 3; ++y)
+    for (int x : {2, right - 2}) {
+      ++path;
+      dots += QColor(shown.pixel(x, y)) == text;
+    }
+  if (focus)
+    QVERIFY2(dots >= path / 4 && dots <= path * 2 / 3, qPrintable(QStringLiteral("%1 of %2").arg(dots).arg(path)));
+  else
+    QCOMPARE(dots, 0);
+  // The border: black under the pointer, grey otherwise, whatever the focus.
+  const QColor border = hover ? text : QColor(128, 128, 128);
+  for (const QPoint at : {QPoint(right / 2, 0), QPoint(0, bottom / 2), QPoint(right / 2, bottom)})
+    QCOMPARE(QColor(shown.pixel(at)), border);
+  // The caption or the size: black under the pointer, grey otherwise. The
+  // editor's caret, black whenever it shows, is left out.
+  QRect caret;
+  if (w == FForm->Nivel) {
+    QLineEdit* edit = FForm->Nivel->lineEdit();
+    caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(edit->pos()).adjusted(-1, 0, 1, 0);
+  }
+  int darkest = 255;
+  for (int y = 4; y <= bottom - 4; ++y)
+    for (int x = 4; x <= right - 4; ++x)
+      if (x < caret.left() || x > caret.right())
+        darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+  if (hover)
+    QVERIFY2(darkest < 48, qPrintable(QString::number(darkest)));
+  else
+    QVERIFY2(darkest >= 100, qPrintable(QString::number(darkest)));
 }
 
 void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {
