@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
 
@@ -63,6 +64,7 @@ private:
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  InstallAccessibility(); // the window as the game builds it
   TMainWindow form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form))

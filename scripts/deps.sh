@@ -10,7 +10,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
   qt6-translations-l10n # Qt's own texts in European Portuguese, compiled into the game
   desktop-file-utils appstream dpkg-dev file python3
-  debhelper lintian git    # the Debian package: built with dh from git's file list, then checked
+  # the Debian package: built with dh from git's file list, then checked;
+  # dpkg-buildpackage refuses to start without build-essential
+  build-essential debhelper lintian git
   weston qt6-wayland # the Wayland test: headless compositor, Qt's client plugin
   xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi # private buses; the game read and played over a real accessibility bus
   # the chime's player: the PulseAudio client library (PipeWire serves it too)

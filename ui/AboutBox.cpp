@@ -5,7 +5,6 @@
 #include <QScreen>
 
 #include "ui/AboutInfo.h"
-#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/UrlControls.h"
 #include "ui/ui_AboutBox.h"
@@ -28,7 +27,6 @@ QPixmap LogoPicture() {
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TAboutBox>()) {
-  InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
   URLImage1 = ui->URLImage1;
@@ -60,7 +58,6 @@ TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
 
   connect(fsBitBtn1, &QAbstractButton::clicked, this, &TAboutBox::fsBitBtn1Click);
-  DescribeAboutBox(this);
 }
 
 TAboutBox::~TAboutBox() = default;

@@ -1,8 +1,10 @@
 // What the game tells assistive technology (screen readers, AT-SPI clients):
 // roles and names for the windows and controls, where every tile lies and
 // where the gap is, actions for the about box's links, and a visible focus
-// ring for the two controls that draw no focus of their own. The widgets keep
-// their behaviour; this layer only describes them.
+// ring for the two controls that draw no focus of their own. The layer sits on
+// top of the board, the windows and the controls: they do not know it, and it
+// follows them through their signals. It only describes them; none of their
+// behaviour changes.
 #pragma once
 
 #include <QFocusFrame>
@@ -11,12 +13,13 @@
 #include <cstdint>
 
 class TBoardModel;
-class TMainWindow;
 class TSliderBoard;
-class TAboutBox;
 
-// Installs, once per process, the factory that gives the game's own widget
-// classes their accessible roles. Safe to call again.
+// Installs the layer, once per process; safe to call again. Call it before the
+// game's windows are built: Qt keeps the first accessible interface it makes
+// for a widget, so the game's own roles must be known by then. From then on
+// every main window is described when it is first shown, with each board it
+// puts on show.
 void InstallAccessibility();
 
 // "Movimentos: N. Vazio: linha R, coluna C." with R and C 1-based, and
@@ -28,13 +31,14 @@ QString BoardDescription(const TBoardModel& ABoard);
 QString TileDescription(const TBoardModel& ABoard, std::int32_t APos);
 
 // Keeps the board's and the tiles' descriptions in step with the arrangement.
-// Requests made while the board is being changed (a slide, a whole shuffle, a
-// reset) collapse into one refresh once control is back in the event loop, so
-// a listener hears the state the change ends in and a shuffle is told once.
+// Changes reported while the board is being changed (a slide, a whole shuffle,
+// a reset) collapse into one refresh once control is back in the event loop,
+// so a listener hears the state the change ends in and a shuffle is told once.
 class TBoardDescriber : public QObject {
   Q_OBJECT
 public:
-  // Names the board and describes it and its tiles at once.
+  // Names the board, describes it and its tiles at once, and follows its
+  // changes for as long as it lives.
   explicit TBoardDescriber(TSliderBoard* ABoard);
   void Request();
   // Rewrites the descriptions that differ from the arrangement now; only the
@@ -61,10 +65,3 @@ protected:
 private:
   QWidget* FTarget;
 };
-
-// Names, descriptions and relations of the main window's controls, and the
-// focus ring on the scheme group.
-void DescribeMainWindow(TMainWindow* AForm);
-
-// Names of the about box's links.
-void DescribeAboutBox(TAboutBox* ABox);

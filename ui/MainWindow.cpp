@@ -12,13 +12,11 @@
 
 #include "core/Random.h"
 #include "core/Shuffle.h"
-#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
 #include "ui/ui_MainWindow.h"
 
 TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TMainWindow>()) {
-  InstallAccessibility(); // before any control is asked for its interface
   ui->setupUi(this);
   ApplyFlatStyle(this);
   Panel1 = ui->Panel1;
@@ -66,7 +64,6 @@ TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_uniq
                      static_cast<QWidget*>(Esquema)})
     w->installEventFilter(this);
 
-  DescribeMainWindow(this);
   FormCreate();
   Nivel->setFocus(Qt::OtherFocusReason);
 }

@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QThread>
 
-#include "ui/Accessibility.h"
-
 TTilePanel::TTilePanel(int ATag, QWidget* AParent) : QAbstractButton(AParent), FTag(ATag) {
   setObjectName(QStringLiteral("Tile%1").arg(ATag));
   setText(QString::number(ATag));
@@ -58,8 +56,6 @@ TSliderBoard::TSliderBoard(QWidget* APlaceholder, std::int32_t ACols, std::int32
   }
   // The model was built at its goal before any tile existed.
   PlaceTiles();
-  FDescriber = new TBoardDescriber(this);
-  new TFocusRing(this);
 }
 
 TSliderBoard::~TSliderBoard() = default;
@@ -90,14 +86,14 @@ void TSliderBoard::PlaceTiles() {
 
 void TSliderBoard::GoalReset() {
   PlaceTiles();
-  FDescriber->Request();
+  emit ArrangementChanged();
 }
 
 void TSliderBoard::EndShuffle() {
   FNoAnimation = false;
   for (std::size_t k = 1; k < FTiles.size(); ++k)
     FTiles[k]->update();
-  FDescriber->Request();
+  emit ArrangementChanged();
 }
 
 void TSliderBoard::TileClick(TTilePanel* ASender) {
@@ -136,7 +132,5 @@ void TSliderBoard::SlideMoving(std::int32_t APos) {
   }
   tile->move(FTarget);
   tile->update();
-  // Told once the bookkeeping that follows has run and control is back in the
-  // event loop; a shuffle's slides make one refresh.
-  FDescriber->Request();
+  emit ArrangementChanged();
 }

@@ -9,8 +9,6 @@
 
 #include "core/BoardModel.h"
 
-class TBoardDescriber;
-
 // A numbered tile: a raised panel that reports a left-button click (press and
 // release inside it) and never takes the keyboard focus. Exposed to assistive
 // technology as a button named by its number.
@@ -64,6 +62,11 @@ signals:
   void ClickFinished();
   // One animation frame was laid out, for tests and benchmarks.
   void SlideFrame(int AFrame);
+  // The arrangement or the goal changed: after a reset to the goal, at the end
+  // of a shuffle, and for every slide once its tile has reached its cell, just
+  // before the slide is booked. A listener that reads the board does so once
+  // control is back in the event loop; a shuffle's slides come in one burst.
+  void ArrangementChanged();
 
 protected:
   bool event(QEvent* AEvent) override;
@@ -83,8 +86,6 @@ private:
   // Set while a click is being handled; clicks arriving meanwhile (from the
   // animation's event processing) are dropped.
   bool FBusy = false;
-  // What the board tells assistive technology; asked to refresh on every change.
-  TBoardDescriber* FDescriber = nullptr;
   QPoint FTarget;
   QColor FColor;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "ui/AboutBox.h"
+#include "ui/Accessibility.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -177,6 +178,7 @@ TQuintaveoWindows StartQuintaveo() {
   QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setDesktopFileName(QStringLiteral("velzor-quintaveo"));
   InstallPortuguese();
+  InstallAccessibility(); // before the windows: their roles come from it
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();
   windows.AboutBox = new TAboutBox(windows.MainWindow.get());

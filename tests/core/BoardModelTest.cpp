@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -12,12 +11,14 @@
 
 namespace {
 
-std::unique_ptr<TBoardModel> MakeGoalBoard(std::int32_t AN, std::int32_t AScheme) {
-  auto board = std::make_unique<TBoardModel>(AN, AN);
-  board->FScheme = AScheme;
-  board->ResetToGoal();
-  return board;
-}
+// An AN x AN board standing at the goal of AScheme.
+class GoalBoard : public TBoardModel {
+public:
+  GoalBoard(std::int32_t AN, std::int32_t AScheme) : TBoardModel(AN, AN) {
+    FScheme = AScheme;
+    ResetToGoal();
+  }
+};
 
 // BuildGoal's arrangement, as text.
 std::string GoalDump(std::int32_t AN, std::int32_t AScheme) {
@@ -76,8 +77,7 @@ TEST(BoardModel, EmptyCellOfEveryGoal) {
                               {7, 48, 48, 24}, {8, 63, 56, 35}, {9, 80, 80, 40}, {10, 99, 90, 54}};
   for (const auto& row : expected) {
     for (std::int32_t scheme = gsNormal; scheme <= gsSpiral; ++scheme) {
-      auto boardOwner = MakeGoalBoard(row[0], scheme);
-      TBoardModel& board = *boardOwner;
+      GoalBoard board(row[0], scheme);
       EXPECT_EQ(board.FBlank, row[1 + scheme]) << "N=" << row[0] << " scheme=" << scheme;
       EXPECT_EQ(board.FCells[board.FBlank], 0);
       EXPECT_TRUE(IsArrangement(board.FCells)) << board.Dump();
@@ -92,8 +92,7 @@ TEST(BoardModel, EmptyCellOfEveryGoal) {
 TEST(BoardModel, SpiralRunsClockwiseFromTheCornerOnEverySize) {
   for (std::int32_t n = 3; n <= 10; ++n) {
     const std::int32_t cells = n * n;
-    auto spiralOwner = MakeGoalBoard(n, gsSpiral);
-    TBoardModel& spiral = *spiralOwner;
+    GoalBoard spiral(n, gsSpiral);
     EXPECT_EQ(spiral.FCells[0], 1);
     EXPECT_EQ(spiral.FCells[n - 1], n);
     EXPECT_EQ(spiral.FCells[cells - 1], 2 * n - 1);
@@ -106,8 +105,7 @@ TEST(BoardModel, SpiralRunsClockwiseFromTheCornerOnEverySize) {
     const std::int32_t last = spiral.CellOfTile(cells - 1);
     EXPECT_EQ(std::abs(last % n - spiral.FBlank % n) + std::abs(last / n - spiral.FBlank / n), 1) << spiral.Dump();
   }
-  auto tenOwner = MakeGoalBoard(10, gsSpiral);
-  TBoardModel& ten = *tenOwner;
+  GoalBoard ten(10, gsSpiral);
   EXPECT_EQ(ten.FBlank, 54);
   EXPECT_EQ(ten.FCells[55], 99);
 }
@@ -242,8 +240,7 @@ TEST(BoardModel, SlideTileMovesExactlyTheNeighboursOfTheEmptyCell) {
   std::mt19937 rng(20261213);
   for (std::int32_t n = 3; n <= 10; ++n) {
     for (std::int32_t scheme = gsNormal; scheme <= gsSpiral; ++scheme) {
-      auto boardOwner = MakeGoalBoard(n, scheme);
-      TBoardModel& board = *boardOwner;
+      GoalBoard board(n, scheme);
       // Mostly a step from the empty cell, wrapping past a row's end or off
       // the board now and then; otherwise any cell.
       const std::int32_t steps[4] = {-1, 1, -n, n};

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDesktopServices>
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
@@ -46,7 +45,6 @@ class AboutBoxTest : public QObject {
   Q_OBJECT
 private slots:
   void initTestCase();
-  void cleanupTestCase();
   void init();
   void cleanup();
 
@@ -79,10 +77,6 @@ private:
 };
 
 void AboutBoxTest::initTestCase() {
-  // No address may reach a real browser or mail program.
-  QDesktopServices::setUrlHandler(QStringLiteral("https"), &FCatcher, "Open");
-  QDesktopServices::setUrlHandler(QStringLiteral("http"), &FCatcher, "Open");
-  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &FCatcher, "Open");
   // A stuck modal loop fails the test instead of hanging the run.
   FWatchdog.setSingleShot(true);
   FWatchdog.setInterval(30000);
@@ -94,19 +88,11 @@ void AboutBoxTest::initTestCase() {
   });
 }
 
-void AboutBoxTest::cleanupTestCase() {
-  for (const char* scheme : {"https", "http", "mailto"})
-    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-}
-
 void AboutBoxTest::init() {
   TQuintaveoWindows windows = StartQuintaveo();
   FForm = std::move(windows.MainWindow);
   FBox = windows.AboutBox;
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  FForm->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QVERIFY(ShowActive(FForm.get()));
   FCatcher.Opened.clear();
   FWatchdogFired = false;
   FWatchdog.start();

@@ -2,7 +2,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleEditableTextInterface>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -30,19 +29,12 @@ QString Description(QObject* AObject) {
   return Iface(AObject)->text(QAccessible::Description);
 }
 
-QString BlankAt(const TSliderBoard& ABoard) {
-  return QStringLiteral("Vazio: linha %1, coluna %2.")
-      .arg(ABoard.FBlank / ABoard.FCols + 1)
-      .arg(ABoard.FBlank % ABoard.FCols + 1);
-}
-
 } // namespace
 
 class AccessibilityTest : public QObject {
   Q_OBJECT
 private slots:
   void initTestCase();
-  void cleanupTestCase();
   void init();
   void cleanup();
 
@@ -77,13 +69,7 @@ private:
 };
 
 void AccessibilityTest::initTestCase() {
-  QDesktopServices::setUrlHandler(QStringLiteral("https"), &FCatcher, "Open");
-  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &FCatcher, "Open");
-}
-
-void AccessibilityTest::cleanupTestCase() {
-  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+  InstallAccessibility(); // as start-up does, before the first window
 }
 
 void AccessibilityTest::init() {
@@ -91,10 +77,7 @@ void AccessibilityTest::init() {
   FBox = std::make_unique<TAboutBox>();
   FStub = std::make_unique<QDialog>();
   FForm->SetAboutBox(FStub.get());
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  FForm->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QVERIFY(ShowActive(FForm.get()));
   QCoreApplication::processEvents();
   FCatcher.Opened.clear();
 }
@@ -236,17 +219,15 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
   QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 2, coluna 2. Resolvido."));
   QCOMPARE(Description(Board()->Tile(8)), QStringLiteral("linha 2, coluna 1, pode mover"));
   QCOMPARE(Description(Board()->Tile(1)), QStringLiteral("linha 1, coluna 1"));
-  // A shuffle: the count back at 0, the gap wherever the walk left it.
+  // A shuffle: the count back at 0, the gap where the seeded walk left it.
   QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
-  QVERIFY(!Board()->IsSolved());
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. ") + BlankAt(*Board()));
-  for (std::int32_t p = 0; p < Board()->CellCount(); ++p) {
-    if (p == Board()->FBlank)
-      continue;
-    const bool movable = std::abs(p / 3 - Board()->FBlank / 3) + std::abs(p % 3 - Board()->FBlank % 3) == 1;
-    QCOMPARE(Description(Board()->Tile(Board()->FCells[static_cast<std::size_t>(p)])),
-             QStringLiteral("linha %1, coluna %2%3").arg(p / 3 + 1).arg(p % 3 + 1).arg(movable ? ", pode mover" : ""));
-  }
+  QCOMPARE(Board()->Dump(), std::string("4 2 8 / 6 7 3 / 5 1 0"));
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 3."));
+  const QStringList shuffled{"linha 3, coluna 2, pode mover", "linha 1, coluna 2", "linha 2, coluna 3, pode mover",
+                             "linha 1, coluna 1", "linha 3, coluna 1", "linha 2, coluna 1",
+                             "linha 2, coluna 2", "linha 1, coluna 3"};
+  for (int k = 1; k <= 8; ++k)
+    QCOMPARE(Description(Board()->Tile(k)), shuffled[k - 1]);
   // A rebuild: a new board of its own, at its goal with its own count.
   PickSize(FForm->Nivel, 1);
   QCOMPARE(Board()->FCols, 4);
@@ -272,7 +253,7 @@ void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
   seen.removeDuplicates();
   QCOMPARE(seen, QStringList{atGoal + QStringLiteral("|linha 10, coluna 9, pode mover")});
   // Told once it is over, with the count the window reset.
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. ") + BlankAt(*Board()));
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 6, coluna 6."));
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
 }
 
@@ -301,12 +282,15 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   // borders the empty cell while tile 8 slides into it, and a press landing in
   // the middle of that slide is dropped.
   bool pressed = false;
+  QSignalSpy tileClicked(Board()->Tile(6), &QAbstractButton::clicked);
   const QMetaObject::Connection midSlide = connect(Board(), &TSliderBoard::SlideFrame, this, [&](int) {
     if (pressed)
       return;
     pressed = true;
     Press(Board()->Tile(6));
-    QTest::qWait(300); // the press action clicks a moment later
+    // The press action clicks a moment later; held here, the slide is still
+    // running when it does.
+    QTRY_COMPARE(tileClicked.count(), 1);
   });
   QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
   disconnect(midSlide);

@@ -47,6 +47,7 @@ private slots:
   void clicksDuringASlideAreDropped();
   void queuedInputArrivesMidSlideAndIsDropped();
   void resetPlacesEveryTileOfEachScheme();
+  void shuffleJumpsWithoutFramesAndRepaintsOnce_data();
   void shuffleJumpsWithoutFramesAndRepaintsOnce();
 
 private:
@@ -264,31 +265,61 @@ void BoardWidgetTest::resetPlacesEveryTileOfEachScheme() {
   }
 }
 
+void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce_data() {
+  QTest::addColumn<int>("n");
+  QTest::addColumn<int>("walk");     // slides per pass
+  QTest::addColumn<int>("maxMoved"); // tiles the walk may leave off their goal cell
+  QTest::addColumn<QString>("result");
+  QTest::newRow("4x4, the game's walk") << 4 << 20 << 15 << "1 7 3 12 / 6 10 11 9 / 13 2 4 8 / 14 15 5 0";
+  // Most tiles never move here, so only the end of the shuffle repaints them.
+  QTest::newRow("10x10, a short walk") << 10 << 1 << 10 << "";
+}
+
 void BoardWidgetTest::shuffleJumpsWithoutFramesAndRepaintsOnce() {
-  auto board = FHost.Build(4);
+  QFETCH(int, n);
+  QFETCH(int, walk);
+  QFETCH(int, maxMoved);
+  QFETCH(QString, result);
+  auto board = FHost.Build(n);
+  const int tiles = n * n - 1;
   QSignalSpy frames(board.get(), &TSliderBoard::SlideFrame);
   // Every tile has had its first paint, and nothing else waits to paint.
-  for (int k = 1; k < 16; ++k)
+  for (int k = 1; k <= tiles; ++k)
     QTRY_VERIFY(board->Tile(k)->PaintCount() > 0);
   QCoreApplication::processEvents();
   std::vector<int> paintsBefore;
-  for (int k = 1; k < 16; ++k)
+  for (int k = 1; k <= tiles; ++k)
     paintsBefore.push_back(board->Tile(k)->PaintCount());
   RandomSeed = 12345;
   board->BeginShuffle();
   QVERIFY(board->NoAnimation());
-  ShuffleBoard(*board, 20);
+  ShuffleBoard(*board, static_cast<std::int16_t>(walk));
   board->EndShuffle();
   QVERIFY(!board->NoAnimation());
   QCOMPARE(frames.count(), 0);
-  QCOMPARE(board->Dump(), std::string("1 7 3 12 / 6 10 11 9 / 13 2 4 8 / 14 15 5 0"));
+  if (!result.isEmpty())
+    QCOMPARE(QString::fromStdString(board->Dump()), result);
+  QVERIFY(!board->IsSolved());
+  int moved = 0;
+  for (int p = 0; p < board->CellCount(); ++p)
+    moved += board->FCells[static_cast<std::size_t>(p)] != board->FGoal[static_cast<std::size_t>(p)] &&
+             board->FCells[static_cast<std::size_t>(p)] != 0;
+  QVERIFY2(moved <= maxMoved, qPrintable(QStringLiteral("%1 tiles moved").arg(moved)));
   const QString fault = BoardFault(*board);
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
-  for (int k = 1; k < 16; ++k)
-    QTRY_COMPARE(board->Tile(k)->PaintCount(), paintsBefore[std::size_t(k - 1)] + 1);
+  // The tiles painted other than once since the shuffle began.
+  const auto offCount = [&] {
+    QStringList off;
+    for (int k = 1; k <= tiles; ++k) {
+      const int paints = board->Tile(k)->PaintCount() - paintsBefore[std::size_t(k - 1)];
+      if (paints != 1)
+        off << QStringLiteral("%1 (%2 times)").arg(k).arg(paints);
+    }
+    return off.join(QStringLiteral(", "));
+  };
+  QTRY_VERIFY2(offCount().isEmpty(), qPrintable(QStringLiteral("tiles painted: ") + offCount()));
   QCoreApplication::processEvents();
-  for (int k = 1; k < 16; ++k)
-    QCOMPARE(board->Tile(k)->PaintCount(), paintsBefore[std::size_t(k - 1)] + 1);
+  QVERIFY2(offCount().isEmpty(), qPrintable(QStringLiteral("tiles painted: ") + offCount()));
 }
 
 QTEST_MAIN(BoardWidgetTest)

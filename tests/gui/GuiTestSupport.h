@@ -1,9 +1,11 @@
 // What the widget tests share: whether what the board shows agrees with
-// what it holds, a player's size pick, and a stand-in for the desktop's opener.
+// what it holds, a window shown as the player finds it, a player's size pick,
+// and a stand-in for the desktop's opener.
 #pragma once
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -55,6 +57,16 @@ inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
   QTest::mouseRelease(AWidget, Qt::LeftButton, {}, APos);
 }
 
+// Shows AWindow and waits until the window system has it on screen and
+// active, so that keys reach its focused control. Whether it got there.
+[[nodiscard]] inline bool ShowActive(QWidget* AWindow) {
+  AWindow->show();
+  if (!QTest::qWaitForWindowExposed(AWindow))
+    return false;
+  AWindow->activateWindow();
+  return QTest::qWaitForWindowActive(AWindow);
+}
+
 // Opens ABox's list and clicks item AIndex, as a player picks a size.
 inline void PickSize(QComboBox* ABox, int AIndex) {
   ABox->showPopup();
@@ -65,12 +77,28 @@ inline void PickSize(QComboBox* ABox, int AIndex) {
   QTRY_VERIFY(!view->window()->isVisible());
 }
 
-// Stands in for the desktop's opener: records every address handed to it.
+// Stands in for the desktop's opener while it lives: records every web and
+// mail address handed to it, so that none reaches a real browser or mail
+// program. Requires: a QApplication, for as long as it lives.
 class UrlCatcher : public QObject {
   Q_OBJECT
 public:
+  UrlCatcher() {
+    for (const char* scheme : Schemes)
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+  }
+  ~UrlCatcher() override {
+    for (const char* scheme : Schemes)
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+  UrlCatcher(const UrlCatcher&) = delete;
+  UrlCatcher& operator=(const UrlCatcher&) = delete;
+
   QList<QUrl> Opened;
 
 public slots:
   void Open(const QUrl& AUrl) { Opened << AUrl; }
+
+private:
+  static constexpr const char* Schemes[] = {"http", "https", "mailto"};
 };

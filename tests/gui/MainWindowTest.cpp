@@ -16,6 +16,7 @@
 
 #include "GuiTestSupport.h"
 #include "core/Random.h"
+#include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/WaveSound.h"
 #include "ui/MainWindow.h"
@@ -87,13 +88,11 @@ private:
 };
 
 void MainWindowTest::init() {
+  InstallAccessibility(); // as start-up does, before the first window
   FForm = std::make_unique<TMainWindow>();
   FAbout = std::make_unique<SelfClosingBox>();
   FForm->SetAboutBox(FAbout.get());
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  FForm->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QVERIFY(ShowActive(FForm.get()));
 }
 
 void MainWindowTest::cleanup() {
@@ -699,6 +698,11 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
   QTest::newRow("scheme") << "scheme"
                           << "1 2 3 / 8 0 4 / 7 6 5"
                           << "1";
+  // The scheme arrives once the slide is over but before the shuffle waiting
+  // for it has run; it still runs second, leaving the Espiral goal.
+  QTest::newRow("shuffle, then scheme at the slide's end") << "shuffle+scheme at end"
+                                                            << "1 2 3 / 8 0 4 / 7 6 5"
+                                                            << "0";
   QTest::newRow("size") << "size"
                         << "5x5"
                         << "1";
@@ -776,6 +780,15 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     QVERIFY(FForm->isVisible());
     QCOMPARE(FAbout->Shown, 0);
   });
+  if (input == "shuffle+scheme at end") {
+    input = "shuffle";
+    // Connected after the window's own handler, so the board takes input
+    // again and the shuffle is still waiting.
+    connect(first, &TSliderBoard::ClickFinished, this, [&] {
+      QVERIFY(FForm->HasDeferred());
+      QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
+    });
+  }
   QTest::mouseClick(first->Tile(8), Qt::LeftButton);
   QCOMPARE(injected, 1);
   QTRY_VERIFY(!FForm->HasDeferred());

@@ -20,7 +20,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -71,14 +70,6 @@ SoakPlan ReadPlan() {
   return plan;
 }
 
-// Where the about box's links would have gone; nothing is launched.
-class LinkCatcher : public QObject {
-  Q_OBJECT
-public:
-  int Opened = 0;
-  Q_INVOKABLE void Open(const QUrl&) { ++Opened; }
-};
-
 // One soak: a window, an about box and a stream of events from one seed.
 class Soaker : public QObject {
   Q_OBJECT
@@ -93,7 +84,7 @@ public:
     int Reopened = 0;
   };
 
-  Soaker(std::uint32_t ASeed, LinkCatcher* ALinks) : FSeed(ASeed), FRng(ASeed), FLinks(ALinks) {}
+  Soaker(std::uint32_t ASeed, UrlCatcher* ALinks) : FSeed(ASeed), FRng(ASeed), FLinks(ALinks) {}
   ~Soaker() override { FForm.reset(); }
 
   // Feeds AEvents events; returns the fault report, empty when none was found.
@@ -179,12 +170,8 @@ private:
         if (AOn)
           FScheme = i;
       });
-    FForm->show();
-    if (!QTest::qWaitForWindowExposed(FForm.get()))
-      Fail(QStringLiteral("the window never showed"));
-    FForm->activateWindow();
-    if (!QTest::qWaitForWindowActive(FForm.get()))
-      Fail(QStringLiteral("the window never became active"));
+    if (!ShowActive(FForm.get()))
+      Fail(QStringLiteral("the window never showed or never became active"));
   }
 
   void Picked(int AIndex) {
@@ -760,7 +747,7 @@ private:
       return Fail(QStringLiteral("the about box never became the active window"));
     for (int n = Draw(0, 4); n > 0 && box->isVisible() && FFault.isEmpty() && FCounts.Events < FBudget; --n) {
       ++FCounts.Events;
-      const int opened = FLinks->Opened;
+      const qsizetype opened = FLinks->Opened.size();
       int want = 0;
       bool closes = false;
       switch (Draw(0, 5)) {
@@ -785,8 +772,8 @@ private:
         Key(key);
       }
       }
-      if (FLinks->Opened - opened != want)
-        return Fail(QStringLiteral("%1 addresses asked for, expected %2").arg(FLinks->Opened - opened).arg(want));
+      if (FLinks->Opened.size() - opened != want)
+        return Fail(QStringLiteral("%1 addresses asked for, expected %2").arg(FLinks->Opened.size() - opened).arg(want));
       if (box->isVisible() == closes)
         return Fail(closes ? QStringLiteral("\"Fechar\" did not close the about box")
                            : QStringLiteral("the about box closed by itself"));
@@ -799,7 +786,7 @@ private:
   std::mt19937 FRng;
   std::unique_ptr<TMainWindow> FForm;
   TAboutBox* FAbout = nullptr;
-  LinkCatcher* FLinks;
+  UrlCatcher* FLinks;
   Counts FCounts;
   int FBudget = 0;
   QString FFault;
@@ -832,7 +819,7 @@ private slots:
   void randomInput();
 
 private:
-  LinkCatcher FLinks;
+  UrlCatcher FLinks;
 };
 
 namespace {
@@ -853,14 +840,10 @@ void SoakTest::initTestCase() {
   PreviousHandler = qInstallMessageHandler(QuietHandler);
   // Closing the last window must not end the test's event loops.
   QApplication::setQuitOnLastWindowClosed(false);
-  for (const char* scheme : {"http", "https", "mailto"})
-    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &FLinks, "Open");
 }
 
 void SoakTest::cleanupTestCase() {
   qInstallMessageHandler(PreviousHandler);
-  for (const char* scheme : {"http", "https", "mailto"})
-    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 void SoakTest::randomInput_data() {

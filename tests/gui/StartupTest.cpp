@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -26,10 +27,15 @@ void StartupTest::namesTheGameAndGivesItItsIcon() {
   QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Velzor Quintaveo"));
   // The desktop entry's name: docks match the running window to it.
   QCOMPARE(QApplication::desktopFileName(), QStringLiteral("velzor-quintaveo"));
-  const QIcon icon = QApplication::windowIcon();
-  QVERIFY(!icon.isNull());
-  QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32)}));
-  QCOMPARE(windows.MainWindow->windowIcon().cacheKey(), icon.cacheKey());
+  // Both windows show the committed 32-pixel icon, and only that size.
+  const QImage committed = QImage(QStringLiteral(QUINTAVEO_ICON_FILE)).convertToFormat(QImage::Format_ARGB32);
+  QCOMPARE(committed.size(), QSize(32, 32));
+  for (const QWidget* window : {static_cast<const QWidget*>(windows.MainWindow.get()),
+                                static_cast<const QWidget*>(windows.AboutBox)}) {
+    const QIcon icon = window->windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32)}));
+    QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32), committed);
+  }
 }
 
 void StartupTest::leavesTheAboutBoxHiddenAsTheMainWindowsChild() {

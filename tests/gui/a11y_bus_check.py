@@ -1,5 +1,6 @@
 """What a screen reader finds in the running game over AT-SPI, and what the
-descriptions say after tiles are pressed through their accessible action.
+descriptions say, and the change events carry, after tiles are pressed
+through their accessible action or clicked through the registry.
 Run by a11y_bus_test.sh, which starts the buses, the X server and the game."""
 
 import re
@@ -7,7 +8,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido."
 failures = []
@@ -71,19 +72,32 @@ def find_app():
     return None, None
 
 
-def press(node):
+def press(node, what="Press"):
     action = node.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
-    if "Press" not in names:
-        failures.append(f"{node.name}: no Press action among {names}")
+    if what not in names:
+        failures.append(f"{node.name}: no {what} action among {names}")
         return
-    action.doAction(names.index("Press"))
+    action.doAction(names.index(what))
 
 
 def on_description(event):
-    # Qt sends the object itself as the event's value rather than the new text,
-    # which makes a caching client drop its copy and read the text again.
-    events.append(event.source.name)
+    # A screen reader speaks what the event carries, so it must be the new text
+    # itself: a string, not the object it belongs to.
+    events.append((event.source.name, event.any_data))
+
+
+def told(name):
+    """What the description events of the object named name carried, in order."""
+    return [data for source, data in events if source == name]
+
+
+def check_told_as_text():
+    """Every description event so far carried a string; then forgets them."""
+    for source, data in events:
+        if not isinstance(data, str):
+            failures.append(f"description event of {source!r} carried {type(data).__name__} {data!r}, not the text")
+    events.clear()
 
 
 def main():
@@ -123,36 +137,74 @@ def main():
                 labelled_by += [relation.getTarget(i).name for i in range(relation.getNTargets())]
     check("count label labelled by", labelled_by, ["Movimentos:"])
 
-    # A movable tile slides; the board, the tile and its new neighbour say so.
+    # A movable tile slides; the board, the tile and its new neighbour say so,
+    # each once, with the new text in the event.
+    pump(0.5)
+    events.clear()
     press(tiles["8"])
     wait_until("board after pressing 8", lambda: board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
     check("tile 8 after its slide", tiles["8"].description, "linha 3, coluna 3, pode mover")
     check("tile 5 above the gap", tiles["5"].description, "linha 2, coluna 2, pode mover")
     check("tile 6 no longer next to the gap", tiles["6"].description, "linha 2, coluna 3")
     pump(0.5)
+    check("board told after the slide", told("Tabuleiro"), ["Movimentos: 1. Vazio: linha 3, coluna 2."])
     # Only what changed reports it: the board, the moved tile, and the tiles
     # that came next to the gap or left it.
-    check("objects reporting a new description", sorted(set(events)), sorted(["Tabuleiro", "5", "6", "7", "8"]))
+    check("tile 5 told", told("5"), ["linha 2, coluna 2, pode mover"])
+    check("tile 6 told", told("6"), ["linha 2, coluna 3"])
+    check("tile 7 told", told("7"), ["linha 3, coluna 1, pode mover"])
+    check("tile 8 told", told("8"), ["linha 3, coluna 3, pode mover"])
+    check("objects reporting a new description", sorted({source for source, _ in events}), sorted(["Tabuleiro", "5", "6", "7", "8"]))
+    check_told_as_text()
 
-    # A fixed tile does nothing, so the next slide counts 2, back at the goal.
+    # A fixed tile does nothing and tells nothing, so the next slide counts 2,
+    # back at the goal.
     press(tiles["1"])
     pump(1.0)
     check("board after pressing fixed tile 1", board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
+    check("description events after pressing fixed tile 1", events, [])
     press(tiles["8"])
     wait_until(
         "board after pressing 8 again", lambda: board.description, "Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."
     )
+    pump(0.5)
+    check("board told at the goal", told("Tabuleiro"), ["Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."])
     check("tile 1 throughout", tiles["1"].description, "linha 1, coluna 1")
+    check_told_as_text()
+
+    # A click synthesised through the registry, as a screen reader's review
+    # mode clicks, is one click: one slide, told once.
+    extents = tiles["6"].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
+    wait_until("board after clicking 6", lambda: board.description, "Movimentos: 3. Vazio: linha 2, coluna 3.")
+    pump(0.5)
+    check("board told after the synthesised click", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 3."])
+    check_told_as_text()
+
+    # A new order: its goal at once, told once with the count kept.
+    espiral = find(esquema, pyatspi.ROLE_RADIO_BUTTON, "Espiral") if esquema is not None else None
+    if espiral is None:
+        failures.append("no Espiral item")
+    else:
+        press(espiral, "Toggle")
+        wait_until(
+            "board after choosing Espiral",
+            lambda: board.description,
+            "Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido.",
+        )
+        pump(0.5)
+        check("board told after the order change", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido."])
+        check_told_as_text()
 
     # A shuffle of 200 slides is told once, at its end, with the count reset.
     shuffle = find(window, pyatspi.ROLE_PUSH_BUTTON, "Baralhar")
-    events.clear()
     press(shuffle)
     shuffled = re.compile(r"Movimentos: 0\. Vazio: linha [123], coluna [123]\.$")
     wait_until("board after the shuffle", lambda: bool(shuffled.match(board.description)), True)
     pump(0.5)
-    check("description events for the board in a shuffle", events.count("Tabuleiro"), 1)
-    check("tiles told more than once in a shuffle", [t for t in set(events) if events.count(t) > 1], [])
+    check("board told after the shuffle", told("Tabuleiro"), [board.description])
+    check("tiles told more than once in a shuffle", [t for t in {s for s, _ in events} if len(told(t)) > 1], [])
+    check_told_as_text()
 
     sair = find(window, pyatspi.ROLE_PUSH_BUTTON, "Sair")
     if sair is None:

@@ -4,9 +4,10 @@ program and the platform players expect of them.
 
 Usage: check_assets.py SOURCE_DIR
 
-Every file is read with a small decoder of its own, written apart from the
-scripts that produce the files, so that a fault in a generator is not
-mirrored by the check.
+Every file is read with a small decoder written apart from the code that
+writes it, so that a fault in a generator is not mirrored by the check. The
+PNG reader is the one make-logo.py reads rsvg-convert's output with; the
+window icon is written by make-icons.py.
 """
 import pathlib
 import struct
@@ -14,7 +15,11 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
+
+# The source tree is only read: no compiled module is left beside it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+import png_decode  # noqa: E402
 
 SOURCE = pathlib.Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
 RESOURCES = SOURCE / "resources" if SOURCE else None
@@ -76,63 +81,14 @@ class SolvedSound(unittest.TestCase):
 
 # --- PNG ---------------------------------------------------------------------
 
-def png_chunks(data):
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    pos, chunks = 8, []
-    while pos < len(data):
-        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + size]
-        (crc,) = struct.unpack(">I", data[pos + 8 + size:pos + 12 + size])
-        if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
-            raise ValueError(f"bad CRC in {kind!r}")
-        chunks.append((kind, body))
-        pos += 12 + size
-    return chunks
-
-
-def png_indices(data):
-    """Palette indices of a non-interlaced indexed PNG, row by row."""
-    chunks = png_chunks(data)
-    width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
-    if ctype != 3 or interlace:
-        raise ValueError("not a plain indexed PNG")
-    raw = zlib.decompress(b"".join(b for k, b in chunks if k == b"IDAT"))
-    stride = (width * depth + 7) // 8
-    if len(raw) != height * (stride + 1):
-        raise ValueError("image data has the wrong length")
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 1] if i else 0
-            b, c = prev[i], (prev[i - 1] if i else 0)
-            if f == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif f == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-            elif f != 0:
-                raise ValueError(f"unknown filter {f}")
-        bits = "".join(format(byte, "08b") for byte in line)
-        rows.append([int(bits[x * depth:(x + 1) * depth], 2) for x in range(width)])
-        prev = line
-    return rows
-
-
 class WindowIcon(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.data = (RESOURCES / "quintaveo-32.png").read_bytes()
-        cls.chunks = dict(png_chunks(cls.data))
+        cls.chunks = dict(png_decode.chunks(cls.data))
 
     def test_size_and_palette(self):
-        width, height, depth, ctype = struct.unpack(">IIBB", self.chunks[b"IHDR"][:10])
+        width, height, depth, ctype = png_decode.header(self.data)
         self.assertEqual((width, height), (32, 32))
         self.assertEqual(ctype, 3, "must be palette-based")
         self.assertLessEqual(depth, 4)
@@ -141,7 +97,7 @@ class WindowIcon(unittest.TestCase):
 
     def test_pixels_decode_within_palette(self):
         entries = len(self.chunks[b"PLTE"]) // 3
-        rows = png_indices(self.data)
+        rows = png_decode.palette_indices(self.data)
         used = {i for row in rows for i in row}
         self.assertTrue(used <= set(range(entries)), "index outside the palette")
         # A board of bevelled tiles needs at least a groove, a face, a light

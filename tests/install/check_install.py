@@ -11,11 +11,15 @@ import configparser
 import os
 import pathlib
 import shutil
-import struct
 import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ET
+
+# The source tree is only read: no compiled module is left beside it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+import png_decode  # noqa: E402
 
 CMAKE, BUILD, SCRATCH, GAMESDIR, DATADIR, MANDIR, VERSION = sys.argv[1:8]
 APPSTREAMCLI = sys.argv[8] if len(sys.argv) > 8 else None
@@ -28,16 +32,8 @@ EXPECTED = (
      f"{DATADIR}/applications/velzor-quintaveo.desktop",
      f"{DATADIR}/metainfo/example.velzor.quintaveo.metainfo.xml",
      f"{DATADIR}/icons/hicolor/scalable/apps/velzor-quintaveo.svg",
-     f"{DATADIR}/doc/velzor-quintaveo/copyright",
      f"{MANDIR}/man6/VoQuintaveo.6"]
     + [f"{DATADIR}/icons/hicolor/{n}x{n}/apps/velzor-quintaveo.png" for n in ICON_SIZES])
-
-
-def png_size(path):
-    head = path.read_bytes()[:24]
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        raise ValueError(f"{path} is not a PNG")
-    return struct.unpack(">II", head[16:24])
 
 
 class Installed(unittest.TestCase):
@@ -69,7 +65,7 @@ class Installed(unittest.TestCase):
         for n in ICON_SIZES:
             with self.subTest(size=n):
                 path = PREFIX / DATADIR / "icons" / "hicolor" / f"{n}x{n}" / "apps" / "velzor-quintaveo.png"
-                self.assertEqual(png_size(path), (n, n))
+                self.assertEqual(png_decode.header(path.read_bytes())[:2], (n, n))
 
     def test_scalable_icon_is_svg(self):
         root = ET.parse(PREFIX / DATADIR / "icons/hicolor/scalable/apps/velzor-quintaveo.svg").getroot()

@@ -61,6 +61,15 @@ class Package(unittest.TestCase):
                 self.assertTrue((self.root / path).is_file())
         self.assertFalse((self.root / "usr/bin").exists())
 
+    def test_copyright_is_debians_file_and_says_what_the_licence_says(self):
+        shipped = (self.root / "usr/share/doc/velzor-quintaveo/copyright").read_text(encoding="utf-8")
+        self.assertEqual(shipped, (pathlib.Path(SOURCE) / "packaging/debian/copyright").read_text(encoding="utf-8"))
+        # The last paragraph holds the licence's text, folded as Debian folds it.
+        folded = shipped.rstrip("\n").split("\n\n")[-1].split("\n")[1:]
+        unfolded = "\n".join("" if line == " ." else line[1:] for line in folded)
+        licence = (pathlib.Path(SOURCE) / "LICENSE").read_text(encoding="utf-8")
+        self.assertEqual(unfolded, licence[licence.index("Permission"):].rstrip("\n"))
+
     def test_recommends_a_sound_server_and_the_wayland_plugin(self):
         self.assertEqual(self.field("Recommends"), "pipewire-pulse | pulseaudio, qt6-wayland")
         self.assertEqual(self.field("Section"), "games")
