@@ -6,9 +6,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+
+class QPainter;
 
 // The grey of every control's text.
 inline const QColor FlatGrey(128, 128, 128);
