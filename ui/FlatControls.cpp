@@ -6,9 +6,33 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <utility>
 
 namespace {
+
+// The colour of the focus ring: the window's text colour, not the control's
+// own grey.
+QColor RingColour(const QWidget* AControl) {
+  return AControl->window()->palette().color(QPalette::WindowText);
+}
+
+// The size box's editor, which covers most of the box: it draws its part of
+// the box's focus ring over its own text field.
+class TFlatComboEdit : public QLineEdit {
+public:
+  using QLineEdit::QLineEdit;
+
+protected:
+  void paintEvent(QPaintEvent* AEvent) override {
+    QLineEdit::paintEvent(AEvent);
+    const QWidget* box = parentWidget();
+    if (!box || !box->hasFocus())
+      return;
+    QPainter painter(this);
+    DrawFocusRing(painter, box->rect().translated(-pos()), RingColour(box));
+  }
+};
 
 void SetTextColour(QWidget* AWidget, const QColor& AColour) {
   QPalette pal = AWidget->palette();
@@ -19,6 +43,15 @@ void SetTextColour(QWidget* AWidget, const QColor& AColour) {
 }
 
 } // namespace
+
+void DrawFocusRing(QPainter& APainter, const QRect& AEdge, const QColor& AColour) {
+  QPen pen(AColour);
+  pen.setStyle(Qt::DotLine);
+  pen.setWidth(1);
+  APainter.setPen(pen);
+  APainter.setBrush(Qt::NoBrush);
+  APainter.drawRect(AEdge.adjusted(2, 2, -3, -3));
+}
 
 void ApplyFlatStyle(QWidget* AWindow) {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -89,21 +122,76 @@ void TFlatButton::keyPressEvent(QKeyEvent* AEvent) {
   QPushButton::keyPressEvent(AEvent);
 }
 
+void TFlatButton::paintEvent(QPaintEvent* AEvent) {
+  QPushButton::paintEvent(AEvent);
+  if (!hasFocus())
+    return;
+  QPainter painter(this);
+  DrawFocusRing(painter, rect(), RingColour(this));
+}
+
+// The size box, input by input (Qt 6.4, editable, no insertion, no completer).
+// "Held" is QComboBox's own current item, which typing does not clear; the
+// game's selection is FItemIndex, which is either -1 or the held item. Qt
+// writes an item's text into the editor before it reports the item, so a
+// write of the held item's text is Qt's own when a pick report follows before
+// control is back in the event loop, and an edit from outside when none does.
+//
+//  input                          Qt reports, in order      what happens here
+//  -----------------------------  ------------------------  --------------------------------
+//  pick of another item           textChanged*,             the text is left unclaimed;
+//                                 currentIndexChanged(r),   Select(r) claims it, ItemIndex r,
+//                                 activated(r)              Change; activated: nothing more
+//  pick of the held item          textChanged*,             unclaimed, then Select(r): Change
+//                                 activated(r)              unless ItemIndex was r already
+//  arrow or page key, list closed as a pick of another      as a pick of another item
+//  wheel, with the focus          item (the wheel without   (without the focus: nothing, the
+//                                 the focus: nothing)       wheel goes to the window)
+//  arrow, list open               nothing: the key stops    Pick(next row from the highlight,
+//                                 in eventFilter            else from the held item)
+//  Enter on an item's exact text  returnPressed (and         Pick(that row)
+//                                 editingFinished, cut off)
+//  keystroke, paste, cut, delete, textEdited, textChanged   Edited: ItemIndex -1, Change; the
+//  undo, redo, input method                                 textChanged that follows is skipped
+//  text set from outside          textChanged               another text than the held item's:
+//                                                           Edited at once; the held item's:
+//                                                           unclaimed, Settle on the next turn
+//                                                           of the loop calls Edited
+//  focus leaves, list opens       nothing                   nothing
+//  Alt with a key (not AltGr)     nothing: ignored here     nothing
+//
+//  * only when the editor's text is not that item's already.
+//  Pick(r): setCurrentIndex(r), which writes the item's text where it differs
+//  (unclaimed) and reports r unless r is the held item; then Select(r).
 TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
-  setEditable(true);
+  setLineEdit(new TFlatComboEdit(this)); // editable, with the ring's editor
   // Typed text never becomes a new item, and nothing completes it behind the
   // player's back: the size only changes by picking an item.
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);
-  connect(this, &QComboBox::currentIndexChanged, this, &TFlatComboBox::IndexChanged);
-  connect(this, &QComboBox::activated, this, &TFlatComboBox::Activated);
-  connect(lineEdit(), &QLineEdit::textEdited, this, &TFlatComboBox::TextEdited);
-  connect(lineEdit(), &QLineEdit::textChanged, this, &TFlatComboBox::TextChanged);
-  // Qt selects the item matching the typed text whenever the editor loses the
-  // focus, which would rebuild the board just because the player clicked
-  // elsewhere. Only a pick, an arrow key or Enter selects here.
+  // Qt ties the editor's editingFinished to a slot of its own that selects
+  // the item whose text the editor holds: on Enter, and whenever the editor
+  // loses the focus, also to the box's own list. Leaving the box would then
+  // rebuild the board, and opening the list to pick another size would
+  // rebuild it twice. No setting turns that slot off. A validator that never
+  // calls the text finished would silence the signal, but Qt's accessible
+  // editor refuses a value its validator does not accept, and text written by
+  // assistive technology must count as an edit here. So the one connection
+  // goes. Enter picks below; with no insertion, Qt's own slot for
+  // returnPressed does nothing.
   QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
-  connect(lineEdit(), &QLineEdit::returnPressed, this, &TFlatComboBox::ReturnPressed);
+  connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    const int index = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+      Pick(index);
+  });
+  connect(this, &QComboBox::currentIndexChanged, this, &TFlatComboBox::Select);
+  connect(this, &QComboBox::activated, this, &TFlatComboBox::Select);
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    FTyped = true;
+    Edited();
+  });
+  connect(lineEdit(), &QLineEdit::textChanged, this, &TFlatComboBox::TextChanged);
   // The wheel never takes the focus here: turned over a box the player is not
   // using, it would change the size and throw the game away.
   setFocusPolicy(Qt::StrongFocus);
@@ -119,16 +207,14 @@ bool TFlatComboBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
     return QComboBox::eventFilter(AWatched, AEvent);
   // With the list open an arrow picks as it does with the list closed: the
   // next item becomes the selection, its text replaces the typed one and
-  // Change fires. The step goes from the highlighted item, else from the
-  // selected one; up from no item at all, or past either end, picks nothing.
+  // Change fires. The step goes from the highlighted item (the pointer moves
+  // the highlight), else from the held one; up from no item at all, or past
+  // either end, picks nothing.
   const QModelIndexList lit = view()->selectionModel()->selectedIndexes();
   const int to = (lit.isEmpty() ? currentIndex() : lit.first().row()) + step;
   if (to < 0 || to >= count())
     return true;
-  if (to != currentIndex())
-    setCurrentIndex(to);
-  else
-    Activated(to);
+  Pick(to);
   view()->setCurrentIndex(model()->index(to, modelColumn(), rootModelIndex()));
   return true;
 }
@@ -144,6 +230,14 @@ void TFlatComboBox::keyPressEvent(QKeyEvent* AEvent) {
   QComboBox::keyPressEvent(AEvent);
 }
 
+void TFlatComboBox::paintEvent(QPaintEvent* AEvent) {
+  QComboBox::paintEvent(AEvent);
+  if (!hasFocus())
+    return;
+  QPainter painter(this);
+  DrawFocusRing(painter, rect(), RingColour(this));
+}
+
 void TFlatComboBox::wheelEvent(QWheelEvent* AEvent) {
   if (!hasFocus()) {
     AEvent->ignore();
@@ -152,77 +246,49 @@ void TFlatComboBox::wheelEvent(QWheelEvent* AEvent) {
   QComboBox::wheelEvent(AEvent);
 }
 
-void TFlatComboBox::ReturnPressed() {
-  const int index = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (index < 0)
-    return;
-  if (index != currentIndex())
-    setCurrentIndex(index);
-  else
-    Activated(index);
-}
-
 void TFlatComboBox::ShowUnselected(const QString& AText) {
-  const QSignalBlocker quiet(this);
-  FOwnText = true;
+  const QSignalBlocker quietBox(this);
+  const QSignalBlocker quietEditor(lineEdit());
   setCurrentIndex(-1);
   setEditText(AText);
-  FOwnText = false;
   FItemIndex = -1;
-  FReportedIndex = -1;
 }
 
-void TFlatComboBox::IndexChanged(int AIndex) {
-  FReportedIndex = AIndex;
-  if (AIndex < 0)
-    return;
-  FEditPending = false;
-  FItemIndex = AIndex;
-  emit Change();
+void TFlatComboBox::Pick(int AIndex) {
+  setCurrentIndex(AIndex);
+  Select(AIndex); // the held item, which Qt does not report again
 }
 
-void TFlatComboBox::Activated(int AIndex) {
-  // Picking the item Qt still holds as current after the player typed over it
-  // is a change here, since typing left no item selected.
+void TFlatComboBox::Select(int AIndex) {
   if (AIndex < 0)
     return;
-  FEditPending = false; // the text Qt just wrote is the pick's
+  FUnclaimed = false; // the text just written was this pick's
   if (AIndex == FItemIndex)
     return;
   FItemIndex = AIndex;
-  FOwnText = true;
-  setEditText(itemText(AIndex));
-  FOwnText = false;
   emit Change();
 }
 
-void TFlatComboBox::TextEdited() {
-  // Typed, pasted or deleted: reported before the text change itself.
-  FTyped = true;
-  FEditPending = false;
+void TFlatComboBox::Edited() {
+  FUnclaimed = false;
   FItemIndex = -1;
   emit Change();
 }
 
-void TFlatComboBox::TextChanged() {
-  // A typed edit has fired already; the box's own writes fire by themselves or
-  // not at all; a new item's text is followed by its own Change.
-  if (std::exchange(FTyped, false) || FOwnText || currentIndex() != FReportedIndex)
+void TFlatComboBox::TextChanged(const QString& AText) {
+  if (std::exchange(FTyped, false))
     return;
-  // Qt also rewrites the text of the item it still holds just before it
-  // reports that item picked again, so a write counts as an edit only if no
-  // pick has claimed it by the time control is back in the event loop.
-  if (FEditPending)
+  if (AText != itemText(currentIndex())) {
+    Edited();
     return;
-  FEditPending = true;
-  QMetaObject::invokeMethod(this, &TFlatComboBox::SettleEdit, Qt::QueuedConnection);
+  }
+  if (!std::exchange(FUnclaimed, true))
+    QMetaObject::invokeMethod(this, &TFlatComboBox::Settle, Qt::QueuedConnection);
 }
 
-void TFlatComboBox::SettleEdit() {
-  if (!std::exchange(FEditPending, false))
-    return;
-  FItemIndex = -1;
-  emit Change();
+void TFlatComboBox::Settle() {
+  if (std::exchange(FUnclaimed, false))
+    Edited();
 }
 
 TFlatRadioGroup::TFlatRadioGroup(QWidget* AParent) : QFrame(AParent) {

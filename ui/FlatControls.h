@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+class QPainter;
+
 // The grey of every control's text.
 inline const QColor FlatGrey(128, 128, 128);
 // The silver of the board's surface and of the about box.
@@ -29,6 +31,11 @@ void ResizeOnCentreLine(QWidget* AControl, QSize ASize);
 // wider than the one the layout was drawn for. Never makes it smaller.
 void FitLabelOnCentreLine(QLabel* ALabel);
 
+// The mark of the keyboard focus on the game's controls: a dotted line of one
+// pixel in AColour, two pixels inside AEdge, clear of a one-pixel border and
+// of what the control holds. Hover never draws it.
+void DrawFocusRing(QPainter& APainter, const QRect& AEdge, const QColor& AColour);
+
 // Grey text that turns to the window-text colour while the mouse is over it.
 class TFlatLabel : public QLabel {
   Q_OBJECT
@@ -46,7 +53,8 @@ private:
 };
 
 // A push button that also clicks on Enter while it has the focus, like on
-// Space, and has no default role in its window.
+// Space, and has no default role in its window. With the focus it shows the
+// focus ring.
 class TFlatButton : public QPushButton {
   Q_OBJECT
 public:
@@ -54,6 +62,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
 };
 
 // An editable drop-down whose Change fires once per change of the selected
@@ -62,6 +71,10 @@ protected:
 // selected: ItemIndex() is then -1. The wheel acts only while the box has the
 // focus, and Alt with a key never types. Text set from outside the box
 // (setEditText, the line editor, assistive technology) is an edit like typing.
+// Leaving the box, or opening its list, selects nothing. With the focus it
+// shows the focus ring.
+// Which input reports what, and what follows: the table above the class's
+// code in FlatControls.cpp.
 class TFlatComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -76,25 +89,20 @@ signals:
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
 
 private:
-  void IndexChanged(int AIndex);
-  void Activated(int AIndex);
-  void TextEdited();
-  void TextChanged();
-  void SettleEdit();
-  void ReturnPressed();
+  void Pick(int AIndex);
+  void Select(int AIndex);
+  void Edited();
+  void TextChanged(const QString& AText);
+  void Settle();
   int FItemIndex = -1;
-  // Qt's current index as last reported; another one means Qt is switching
-  // items and reports it right after the text.
-  int FReportedIndex = -1;
-  // Set while the box writes its own text.
-  bool FOwnText = false;
-  // Set between a typed edit's report and its text change.
+  // Between a keystroke's two reports: textEdited, then textChanged.
   bool FTyped = false;
-  // A text write from outside waits for the event loop to count as an edit.
-  bool FEditPending = false;
+  // The held item's text was written and no pick has claimed the write yet.
+  bool FUnclaimed = false;
 };
 
 // A column of exclusive radio items with no caption. Click fires when an item

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -115,6 +116,51 @@ void WatchMessage(QtMsgType AType, const QMessageLogContext& AContext, const QSt
   std::_Exit(1);
 }
 
+// The texts Qt shows that its European Portuguese translation lacks: what a
+// screen reader is given for the controls' actions. Everything else falls
+// through to Qt's own translation.
+class TMissingTexts : public QTranslator {
+public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* AContext, const char* ASource, const char*, int) const override {
+    struct TText {
+      const char* Context;
+      const char* Source;
+      const char* Portuguese;
+    };
+    static constexpr TText texts[] = {
+        {"QAccessibleActionInterface", "Press", "Premir"},
+        {"QAccessibleActionInterface", "Triggers the action", "Executa a ação"},
+        {"QAccessibleActionInterface", "SetFocus", "Dar o foco"},
+        {"QAccessibleActionInterface", "Sets the focus", "Dá o foco ao controlo"},
+        {"QAccessibleActionInterface", "Toggle", "Alternar"},
+        {"QAccessibleActionInterface", "Toggles the state", "Alterna o estado"},
+        {"QAccessibleActionInterface", "ShowMenu", "Mostrar o menu"},
+        {"QAccessibleActionInterface", "Shows the menu", "Mostra o menu"},
+        {"QComboBox", "Open the combo box selection popup", "Abre a lista de opções"},
+    };
+    for (const TText& text : texts)
+      if (qstrcmp(AContext, text.Context) == 0 && qstrcmp(ASource, text.Source) == 0)
+        return QString::fromUtf8(text.Portuguese);
+    return {};
+  }
+};
+
+// Qt's own texts (the editor's context menu, the actions' names) in European
+// Portuguese, whatever the player's locale: from Qt's translation, built into
+// the program, and TMissingTexts for the rest.
+void InstallPortuguese() {
+  static QTranslator qt;
+  static TMissingTexts missing;
+  static const bool loaded = qt.load(QStringLiteral(":/translations/qt_pt_PT.qm"));
+  // Installing again, for a new set of windows, replaces rather than stacks.
+  for (QTranslator* translator : {static_cast<QTranslator*>(&qt), static_cast<QTranslator*>(&missing)}) {
+    QCoreApplication::removeTranslator(translator);
+    if (translator != &qt || loaded)
+      QCoreApplication::installTranslator(translator);
+  }
+}
+
 } // namespace
 
 std::unique_ptr<QApplication> OpenApplication(int& AArgc, char** AArgv) {
@@ -131,6 +177,7 @@ TQuintaveoWindows StartQuintaveo() {
   QApplication::setApplicationName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setDesktopFileName(QStringLiteral("velzor-quintaveo"));
+  InstallPortuguese();
   InstallAccessibility(); // before the windows: their roles come from it
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();

@@ -21,6 +21,8 @@ struct TQuintaveoWindows {
   TAboutBox* AboutBox = nullptr;           // object name "Vo"
 };
 
-// Names the application, gives it its icon and builds its windows.
+// Names the application, gives it its icon, puts the texts Qt itself shows
+// (such as the size box's context menu) in European Portuguese whatever the
+// locale, and builds its windows.
 // Requires: a QApplication.
 TQuintaveoWindows StartQuintaveo();

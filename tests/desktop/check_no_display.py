@@ -66,6 +66,13 @@ class NoDisplay(unittest.TestCase):
             # Qt's own option still chooses the window system, over the environment.
             ("-platform wayland", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":4077", "WAYLAND_DISPLAY": "wayland-dead"},
              ("-platform", "wayland"), '"wayland-dead"'),
+            # Two plugins that go to the same socket: the place is named once.
+            ("platform list with two ways to one Wayland socket",
+             {"QT_QPA_PLATFORM": "wayland-egl;wayland", "WAYLAND_DISPLAY": "wayland-dead"}, (),
+             'o ecrã Wayland "wayland-dead".'),
+            ("platform list, Wayland twice and then X",
+             {"QT_QPA_PLATFORM": "wayland;wayland-egl;xcb", "WAYLAND_DISPLAY": "wayland-dead", "DISPLAY": ":4077"}, (),
+             'o ecrã Wayland "wayland-dead" nem o ecrã X ":4077".'),
         ]
         for name, env, args, names in cases:
             with self.subTest(name):
@@ -77,6 +84,8 @@ class NoDisplay(unittest.TestCase):
                 self.assertTrue(run.stderr.endswith("\n"))
                 self.assertTrue(lines[0].startswith("VoQuintaveo: não foi possível abrir "), lines[0])
                 self.assertIn(names, lines[0])
+                places = lines[0].removeprefix("VoQuintaveo: não foi possível abrir ").removesuffix(".").split(" nem ")
+                self.assertEqual(len(places), len(set(places)), "a place named twice: " + lines[0])
                 self.assertEqual(run.stdout, "")
                 self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith("core")], [])
 
@@ -86,20 +95,21 @@ class NoDisplay(unittest.TestCase):
         full = {k: v for k, v in os.environ.items() if k not in CLEARED}
         full.update(XDG_RUNTIME_DIR=str(self.runtime), QT_QPA_PLATFORM="wayland;offscreen",
                     WAYLAND_DISPLAY="wayland-dead")
-        game = subprocess.Popen([GAME], env=full, cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         seen = b""
-        try:
-            deadline = time.monotonic() + 60
-            while b'platform plugin "wayland"' not in seen and time.monotonic() < deadline:
-                if game.poll() is not None:
-                    break
-                ready, _, _ = select.select([game.stderr], [], [], 0.5)
-                if ready:
-                    seen += os.read(game.stderr.fileno(), 4096)
-            self.assertIsNone(game.poll(), "the game ended:\n" + seen.decode(errors="replace"))
-        finally:
-            game.kill()
-            game.wait()
+        # Leaving the block closes the pipe as well as ending the game.
+        with subprocess.Popen([GAME], env=full, cwd=self.dir, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE) as game:
+            try:
+                deadline = time.monotonic() + 60
+                while b'platform plugin "wayland"' not in seen and time.monotonic() < deadline:
+                    if game.poll() is not None:
+                        break
+                    ready, _, _ = select.select([game.stderr], [], [], 0.5)
+                    if ready:
+                        seen += os.read(game.stderr.fileno(), 4096)
+                self.assertIsNone(game.poll(), "the game ended:\n" + seen.decode(errors="replace"))
+            finally:
+                game.kill()
         self.assertIn(b'Could not load the Qt platform plugin "wayland"', seen)
         self.assertNotIn("não foi possível".encode(), seen)
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
@@ -71,9 +72,12 @@ private slots:
   void typingRebuildsAtTheCurrentSizePerEdit();
   void sizeBoxChangesOnlyOnPicksArrowsAndEdits_data();
   void sizeBoxChangesOnlyOnPicksArrowsAndEdits();
+  void openListFitsItsEightItems();
   void schemeClickResetsOnlyOnANewItem();
   void schemeArrowKeysWrapAroundTheItems();
   void buttonsClickOnSpaceAndEnterAndEscapeDoesNothing();
+  void focusRingAndHoverLookApart_data();
+  void focusRingAndHoverLookApart();
   void tabCyclesTheControlsAndArrowsWalkTheRing();
   void closeRequestAndSairEndTheWindow_data();
   void closeRequestAndSairEndTheWindow();
@@ -401,12 +405,25 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits_data() {
   QTest::addColumn<int>("rebuilds");
   QTest::addColumn<QString>("text"); // Nivel's text afterwards
   QTest::addColumn<int>("size");
+  QTest::addColumn<int>("item"); // Nivel's ItemIndex afterwards
   // From start-up: "3 x 3" shown, no item selected, the focus in Nivel.
-  QTest::newRow("wheel, focus elsewhere") << "wheel unfocused" << 0 << "3 x 3" << 3;
-  QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4;
-  QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3;
-  QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3;
-  QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4;
+  QTest::newRow("wheel, focus elsewhere") << "wheel unfocused" << 0 << "3 x 3" << 3 << -1;
+  QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4 << 1;
+  QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3 << -1;
+  QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3 << -1;
+  // AltGr reports Control and Alt on some systems; it types all the same.
+  QTest::newRow("AltGr+Q, @ on its layout") << "altgr" << 1 << "3 x 3@" << 3 << -1;
+  QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4 << 1;
+  // The highlight the player sees follows the pointer; the arrow steps from
+  // there, not from the item that was selected before the list opened.
+  QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down") << "hover arrow" << 2 << "8 x 8" << 8 << 5;
+  // Stepping onto the item Qt still holds under the typed text picks it and
+  // puts its text back.
+  QTest::newRow("5 x 5 picked, typed over, hover on 4 x 4, arrow down")
+      << "typed, hover arrow" << 3 << "5 x 5" << 5 << 2;
+  // Qt writes an item's text before it reports the pick; a write of the same
+  // text from outside, with no pick behind it, is an edit all the same.
+  QTest::newRow("5 x 5 picked, typed over, 5 x 5 written from outside") << "outside held" << 3 << "5 x 5" << 5 << -1;
 }
 
 void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
@@ -414,6 +431,7 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
   QFETCH(int, rebuilds);
   QFETCH(QString, text);
   QFETCH(int, size);
+  QFETCH(int, item);
   QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QWindow* window = FForm->windowHandle();
   if (gesture == "wheel unfocused") {
@@ -427,6 +445,8 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
     QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
   } else if (gesture == "key") {
     QTest::keyClick(window, Qt::Key_B);
+  } else if (gesture == "altgr") {
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_At, QStringLiteral("@"), Qt::ControlModifier | Qt::AltModifier);
   } else if (gesture == "open arrows") {
     FForm->Nivel->showPopup();
     QWidget* popup = FForm->Nivel->view()->window();
@@ -439,11 +459,70 @@ void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
     QCOMPARE(FForm->Nivel->view()->currentIndex().row(), 1);
     QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
     QTRY_VERIFY(!popup->isVisible());
+  } else if (gesture == "hover arrow" || gesture == "typed, hover arrow") {
+    // 5 x 5 picked, then the pointer on 7 x 7, or on 4 x 4 after typing.
+    PickSize(FForm->Nivel, 2);
+    const int hovered = gesture == "hover arrow" ? 4 : 1;
+    if (hovered == 1)
+      QTest::keyClick(window, Qt::Key_X);
+    FForm->Nivel->showPopup();
+    QAbstractItemView* view = FForm->Nivel->view();
+    QWidget* popup = view->window();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    const QPoint under = view->visualRect(view->model()->index(hovered, 0)).center();
+    QTest::mouseMove(popup->windowHandle(), view->viewport()->mapTo(popup, under));
+    QTRY_COMPARE(view->currentIndex().row(), hovered);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    QCOMPARE(view->currentIndex().row(), hovered + 1);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!popup->isVisible());
+  } else if (gesture == "outside held") {
+    PickSize(FForm->Nivel, 2);
+    QTest::keyClick(window, Qt::Key_X);
+    FForm->Nivel->setEditText(QStringLiteral("5 x 5"));
   }
+  QTest::qWait(20); // for anything the box settles on the next turn of the loop
   QCOMPARE(built.count(), rebuilds);
+  QCOMPARE(FForm->Nivel->ItemIndex(), item);
   QCOMPARE(FForm->Nivel->currentText(), text);
   QCOMPARE(FForm->FBoard->FCols, size);
   ExpectConsistent();
+}
+
+void MainWindowTest::openListFitsItsEightItems() {
+  FForm->Nivel->showPopup();
+  QAbstractItemView* view = FForm->Nivel->view();
+  QWidget* list = view->window();
+  QVERIFY(QTest::qWaitForWindowExposed(list));
+  // All eight rows show, and nothing else: the last one ends where the
+  // viewport does, with no scrolling.
+  int rows = 0;
+  for (int i = 0; i < FForm->Nivel->count(); ++i)
+    rows += view->visualRect(view->model()->index(i, 0)).height();
+  QCOMPARE(view->visualRect(view->model()->index(0, 0)).top(), 0);
+  QCOMPARE(view->visualRect(view->model()->index(7, 0)).bottom(), view->viewport()->height() - 1);
+  QCOMPARE(view->viewport()->height(), rows);
+  QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+  // One edge of one pixel round them, in the window-text colour: the list
+  // ends at its edge, and what lies under the list (the scheme group's grey
+  // frame, which the list does not quite cover) does not read as more of it.
+  QCOMPARE(list->height(), rows + 2);
+  QCOMPARE(list->width(), FForm->Nivel->width());
+  const QImage shown = list->grab().toImage();
+  const QRgb edge = FForm->palette().color(QPalette::WindowText).rgb();
+  const int bottom = shown.height() - 1;
+  const int right = shown.width() - 1;
+  for (int x = 0; x <= right; ++x) {
+    QCOMPARE(QColor(shown.pixel(x, 0)), QColor(edge));
+    QCOMPARE(QColor(shown.pixel(x, bottom)), QColor(edge));
+  }
+  for (int y = 0; y <= bottom; ++y) {
+    QCOMPARE(QColor(shown.pixel(0, y)), QColor(edge));
+    QCOMPARE(QColor(shown.pixel(right, y)), QColor(edge));
+  }
+  // The last item's row starts right under the seventh and ends on the edge.
+  QCOMPARE(view->viewport()->mapTo(list, view->visualRect(view->model()->index(7, 0)).bottomLeft()).y(), bottom - 1);
+  FForm->Nivel->hidePopup();
 }
 
 void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
@@ -494,6 +573,82 @@ void MainWindowTest::buttonsClickOnSpaceAndEnterAndEscapeDoesNothing() {
   QCOMPARE(FForm->FBoard->Dump(), board);
   QVERIFY(FForm->isVisible());
   QCOMPARE(clicked.count(), 4);
+}
+
+void MainWindowTest::focusRingAndHoverLookApart_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<bool>("focus");
+  QTest::addColumn<bool>("hover");
+  for (const char* control : {"Baralhar", "Nivel"}) {
+    QTest::addRow("%s, neither", control) << control << false << false;
+    QTest::addRow("%s, focus", control) << control << true << false;
+    QTest::addRow("%s, hover", control) << control << false << true;
+    QTest::addRow("%s, focus and hover", control) << control << true << true;
+  }
+}
+
+void MainWindowTest::focusRingAndHoverLookApart() {
+  QFETCH(QString, control);
+  QFETCH(bool, focus);
+  QFETCH(bool, hover);
+  auto* w = FForm->findChild<QWidget*>(control);
+  QVERIFY(w);
+  QWidget* elsewhere = w == FForm->Baralhar ? static_cast<QWidget*>(FForm->Sair) : FForm->Baralhar;
+  (focus ? w : elsewhere)->setFocus();
+  QTRY_COMPARE(w->hasFocus(), focus);
+  if (hover) {
+    // As the window system reports it: the pointer enters the window, here
+    // on the empty strip between the scheme group and the move label, then
+    // moves onto the control.
+    const QPoint outside(530, 170);
+    QEnterEvent enter(outside, outside, FForm->mapToGlobal(outside));
+    QApplication::sendEvent(FForm->windowHandle(), &enter);
+    QTest::mouseMove(FForm->windowHandle(), outside);
+    QTest::mouseMove(FForm->windowHandle(), w->geometry().center());
+  }
+  QCOMPARE(w->underMouse(), hover);
+  const QImage shown = w->grab().toImage();
+  const QColor text = FForm->palette().color(QPalette::WindowText);
+  const int right = shown.width() - 1;
+  const int bottom = shown.height() - 1;
+  // The ring: a dotted line two pixels inside the edge, in the window-text
+  // colour; without the focus nothing of that colour lies on its path.
+  int dots = 0;
+  int path = 0;
+  for (int x = 2; x <= right - 2; ++x)
+    for (int y : {2, bottom - 2}) {
+      ++path;
+      dots += QColor(shown.pixel(x, y)) == text;
+    }
+  for (int y = 3; y <= bottom - 3; ++y)
+    for (int x : {2, right - 2}) {
+      ++path;
+      dots += QColor(shown.pixel(x, y)) == text;
+    }
+  if (focus)
+    QVERIFY2(dots >= path / 4 && dots <= path * 2 / 3, qPrintable(QStringLiteral("%1 of %2").arg(dots).arg(path)));
+  else
+    QCOMPARE(dots, 0);
+  // The border: black under the pointer, grey otherwise, whatever the focus.
+  const QColor border = hover ? text : QColor(128, 128, 128);
+  for (const QPoint at : {QPoint(right / 2, 0), QPoint(0, bottom / 2), QPoint(right / 2, bottom)})
+    QCOMPARE(QColor(shown.pixel(at)), border);
+  // The caption or the size: black under the pointer, grey otherwise. The
+  // editor's caret, black whenever it shows, is left out.
+  QRect caret;
+  if (w == FForm->Nivel) {
+    QLineEdit* edit = FForm->Nivel->lineEdit();
+    caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(edit->pos()).adjusted(-1, 0, 1, 0);
+  }
+  int darkest = 255;
+  for (int y = 4; y <= bottom - 4; ++y)
+    for (int x = 4; x <= right - 4; ++x)
+      if (x < caret.left() || x > caret.right())
+        darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+  if (hover)
+    QVERIFY2(darkest < 48, qPrintable(QString::number(darkest)));
+  else
+    QVERIFY2(darkest >= 100, qPrintable(QString::number(darkest)));
 }
 
 void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {

@@ -1,10 +1,16 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QTest>
+#include <memory>
 
 #include "ui/Startup.h"
 #include "ui/AboutBox.h"
+#include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
 
 class StartupTest : public QObject {
@@ -12,6 +18,7 @@ class StartupTest : public QObject {
 private slots:
   void namesTheGameAndGivesItItsIcon();
   void leavesTheAboutBoxHiddenAsTheMainWindowsChild();
+  void qtsOwnTextsAreEuropeanPortuguese();
 };
 
 void StartupTest::namesTheGameAndGivesItItsIcon() {
@@ -41,6 +48,44 @@ void StartupTest::leavesTheAboutBoxHiddenAsTheMainWindowsChild() {
   QPointer<TAboutBox> box = windows.AboutBox;
   windows.MainWindow.reset();
   QVERIFY(box.isNull());
+}
+
+void StartupTest::qtsOwnTextsAreEuropeanPortuguese() {
+  // Whatever the player's locale, and however often the windows are built.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  StartQuintaveo();
+  const TQuintaveoWindows windows = StartQuintaveo();
+  // The size box's context menu, as a right click opens it.
+  const std::unique_ptr<QMenu> menu(windows.MainWindow->Nivel->lineEdit()->createStandardContextMenu());
+  QStringList shown;
+  for (const QAction* action : menu->actions())
+    shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  QCOMPARE(shown, (QStringList{"&Desfazer\tCtrl+Z", "&Refazer\tCtrl+Y", "-", "Cor&tar\tCtrl+X", "&Copiar\tCtrl+C",
+                               "Co&lar\tCtrl+V", "Apagar", "-", "Seleccionar Tudo\tCtrl+A"}));
+  // What a screen reader is given for the controls' actions, which Qt's
+  // translation lacks.
+  struct Action {
+    QObject* Control;
+    const char* Name;
+    const char* Said;
+    const char* Description;
+  };
+  TMainWindow* form = windows.MainWindow.get();
+  const Action actions[] = {
+      {form->Baralhar, "Press", "Premir", "Executa a ação"},
+      {form->Sair, "SetFocus", "Dar o foco", "Dá o foco ao controlo"},
+      {form->Esquema->Item(1), "Toggle", "Alternar", "Alterna o estado"},
+      {form->Nivel, "ShowMenu", "Mostrar o menu", "Abre a lista de opções"},
+      {form->Nivel, "Press", "Premir", "Abre a lista de opções"},
+  };
+  for (const Action& action : actions) {
+    QAccessibleActionInterface* acts = QAccessible::queryAccessibleInterface(action.Control)->actionInterface();
+    QVERIFY(acts);
+    QVERIFY2(acts->actionNames().contains(QLatin1String(action.Name)), action.Name);
+    QCOMPARE(acts->localizedActionName(QLatin1String(action.Name)), QString::fromUtf8(action.Said));
+    QCOMPARE(acts->localizedActionDescription(QLatin1String(action.Name)), QString::fromUtf8(action.Description));
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(StartupTest)
