@@ -304,12 +304,8 @@ bool TFocusRing::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 void TFocusRing::paintEvent(QPaintEvent*) {
-  // A dotted line two pixels inside the edge: clear of a one-pixel border and
-  // of the scheme group's items.
+  // The controls' own mark, so that the board and the scheme group show the
+  // focus as the buttons and the size box do.
   QPainter p(this);
-  QPen pen(palette().color(QPalette::WindowText));
-  pen.setStyle(Qt::DotLine);
-  pen.setWidth(1);
-  p.setPen(pen);
-  p.drawRect(rect().adjusted(2, 2, -3, -3));
+  DrawFocusRing(p, rect(), palette().color(QPalette::WindowText));
 }
