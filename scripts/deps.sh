@@ -8,7 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  qt6-translations-l10n # Qt's own texts in European Portuguese, compiled into the game
+  qt6-translations-l10n # Qt's own texts in European Portuguese, which the game loads
   desktop-file-utils appstream dpkg-dev file python3
   # the Debian package: built with dh from git's file list, then checked;
   # dpkg-buildpackage refuses to start without build-essential

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTranslator>
@@ -147,12 +148,15 @@ public:
 };
 
 // Qt's own texts (the editor's context menu, the actions' names) in European
-// Portuguese, whatever the player's locale: from Qt's translation, built into
-// the program, and TMissingTexts for the rest.
+// Portuguese, whatever the player's locale: from Qt's translation, and
+// TMissingTexts for the rest. Qt's translation is read from where Qt keeps its
+// translations rather than built in: it is Qt's work under Qt's licence, and
+// comes with the package that ships it.
 void InstallPortuguese() {
   static QTranslator qt;
   static TMissingTexts missing;
-  static const bool loaded = qt.load(QStringLiteral(":/translations/qt_pt_PT.qm"));
+  static const bool loaded =
+      qt.load(QStringLiteral("qt_pt_PT"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   // Installing again, for a new set of windows, replaces rather than stacks.
   for (QTranslator* translator : {static_cast<QTranslator*>(&qt), static_cast<QTranslator*>(&missing)}) {
     QCoreApplication::removeTranslator(translator);
