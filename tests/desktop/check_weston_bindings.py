@@ -15,12 +15,14 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+from private_processes import spawn, stop, wait_for  # noqa: E402
 
 GAME = os.path.abspath(sys.argv[1])
 del sys.argv[1:]
@@ -28,35 +30,7 @@ del sys.argv[1:]
 APPLIED = re.compile(r"Applied pending xdg_toplevel configure event: QSize\((\d+), (\d+)\) QFlags<Qt::WindowState>\(([^)]*)\)")
 
 
-def spawn(command, env, log, **options):
-    with open(log, "w") as err:
-        return subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True,
-                                **options)
 
-
-def stop(process):
-    if process is None or process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-
-
-def wait_for(what, predicate, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class WestonBindings(unittest.TestCase):

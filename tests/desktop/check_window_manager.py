@@ -14,12 +14,14 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+from private_processes import spawn, stop, wait_for  # noqa: E402
 
 GAME = os.path.abspath(sys.argv[1])
 WM = sys.argv[2]
@@ -43,36 +45,7 @@ HONOURS_HINTS = {"metacity": True, "openbox": False}
 MOTIF_HINTS = [0x3, 0x24, 0xA, 0x0, 0x0]
 
 
-def stop(process):
-    if process is None or process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
 
-
-def spawn(command, env, log, **options):
-    """Starts command in a process group of its own, its standard error in log."""
-    with open(log, "w") as err:
-        return subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True,
-                                **options)
-
-
-def wait_for(what, predicate, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class WindowManager(unittest.TestCase):
