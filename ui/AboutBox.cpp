@@ -36,7 +36,8 @@ TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   fsBitBtn1 = ui->fsBitBtn1;
 
   // A caption bar with no caption buttons; the window description fixes the
-  // client area and the caption.
+  // client area and the caption. The window system may move and close it,
+  // nothing else.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   KeepFrameFixed(this);
   // The style sheet gives every control its face; a polish would undo a
