@@ -108,8 +108,8 @@ QString SoundFailureLine(TSoundFailure AFailure, int AError) {
 
 // The libpulse side. Everything below runs with the threaded main loop's lock
 // held: on its own thread inside libpulse's callbacks, or on the UI thread
-// for the few calls that only queue work for that thread. The UI thread never
-// waits for the server.
+// for the few calls that only queue work for that thread; the destructor runs
+// once that thread has ended. The UI thread never waits for the server.
 class TChimePlayer {
 public:
   explicit TChimePlayer(QObject* AOwner);
@@ -379,7 +379,7 @@ void TChimePlayer::RequestFade(TFading& AFading) {
   // it is about to play.
   AFading.Timing = pa_stream_update_timing_info(AFading.Stream, &TChimePlayer::OnFadeTiming, &AFading);
   if (!AFading.Timing)
-    EndFading(AFading); // cut, then
+    EndFading(AFading); // no answer would come: cut
 }
 
 void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading) {
@@ -399,11 +399,15 @@ void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading)
     return;
   }
   const TPcm& pcm = *fading.Pcm;
-  const auto frame = static_cast<std::size_t>(timing->read_index) / (sizeof(std::int16_t) * pcm.Channels);
-  // 5 ms, a raised-cosine fall from the sample the server reads next. Written
-  // at the server's read position, it replaces the rest of the chime.
+  const std::size_t total = pcm.Samples.size() / pcm.Channels;
+  const std::size_t frame =
+      std::min(total, static_cast<std::size_t>(timing->read_index) / (sizeof(std::int16_t) * pcm.Channels));
+  // 5 ms, a raised-cosine fall from the sample the server reads next, then
+  // silence over the rest of the chime. Written at the server's read
+  // position, it replaces what is left: pipewire-pulse drops whatever lies
+  // past such a write, a server that kept it would play silence.
   const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
-  std::vector<std::int16_t> fade(frames * pcm.Channels, 0);
+  std::vector<std::int16_t> fade(std::max(frames, total - frame) * pcm.Channels, 0);
   for (std::size_t i = 0; i < frames; ++i) {
     const double gain =
         0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
