@@ -53,9 +53,12 @@ class SoundServer:
         # The server's graph runs in cycles; a cycle that one of its threads
         # finishes late is mixed without the late stream: a whole cycle of
         # the chime comes out as silence. On a loaded 2-core machine such
-        # stalls last tens of milliseconds: with cycles of 2048 samples
-        # (43 ms) about one chime in five lost one, with 4096 (85 ms) none
-        # did.
+        # stalls last tens of milliseconds, now and then over 100 ms (the
+        # server logs the graph as not finished): with cycles of 2048 samples
+        # (43 ms) about one chime in five lost one under stress-ng --cpu 3,
+        # with 4096 (85 ms) none of 64 did. Longer cycles would also make a
+        # restart's hand-over and a draining stream's dropped last part
+        # longer than the test allows.
         quantum = 4096
         for conf, text in (("pipewire/pipewire.conf.d/quantum.conf",
                             f"context.properties = {{ default.clock.min-quantum = {quantum}"
