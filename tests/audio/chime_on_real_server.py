@@ -377,9 +377,6 @@ class ChimeOnRealServer(unittest.TestCase):
             w.setframerate(pss.RATE)
             w.writeframes(b"".join(struct.pack("<h", round(amplitude * 32767 * math.sin(2 * math.pi * 440 * i / pss.RATE)))
                                    for i in range(int(seconds * pss.RATE))))
-            # pipewire-pulse drops what is left of a draining stream once it
-            # is less than one cycle: that should be silence, not the tone.
-            w.writeframes(bytes(2 * int(0.2 * pss.RATE)))
         subprocess.run(["paplay", tone], env=SERVER.env, check=True, timeout=20)
         rec = self.stop_recording()
         self.assertEqual(len(rec.sounds), 9, f"sounds heard: {rec.sounds}")

@@ -52,14 +52,15 @@ class SoundServer:
                         XDG_DATA_HOME=os.path.join(self.root, "data"))
         # The server's graph runs in cycles; a cycle that one of its threads
         # finishes late is mixed without the late stream: a whole cycle of
-        # the chime comes out as silence. On a loaded 2-core machine such
+        # the chime comes out as exact zeros. On a loaded 2-core machine such
         # stalls last tens of milliseconds, now and then over 100 ms (the
-        # server logs the graph as not finished): with cycles of 2048 samples
-        # (43 ms) about one chime in five lost one under stress-ng --cpu 3,
-        # with 4096 (85 ms) none of 64 did. Longer cycles would also make a
-        # restart's hand-over and a draining stream's dropped last part
-        # longer than the test allows.
-        quantum = 4096
+        # server logs the graph as not finished, its clients as too slow).
+        # Cycles of 2048 samples (43 ms) leave room for the shorter ones.
+        # Longer cycles lose fewer chimes under stress-ng, but make a
+        # restart's hand-over gap and the part of a draining stream that
+        # pipewire-pulse drops (what is left once it is less than a cycle)
+        # longer than the test's slack, so the test runs alone instead.
+        quantum = 2048
         for conf, text in (("pipewire/pipewire.conf.d/quantum.conf",
                             f"context.properties = {{ default.clock.min-quantum = {quantum}"
                             f" default.clock.quantum = {quantum} default.clock.max-quantum = {quantum} }}\n"),
