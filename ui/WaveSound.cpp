@@ -119,7 +119,8 @@ public:
   void Request(std::shared_ptr<const TPcm> APcm);
 
 private:
-  // A chime cut short by a restart, still on the server until its fade has
+  // A chime cut short by a restart: it sounds on until the chime that
+  // replaces it can start, then fades out and closes once the fade has
   // played.
   struct TFading {
     TChimePlayer* Owner;
@@ -138,9 +139,9 @@ private:
 
   void Connect();
   void StartChime();
+  void WriteChime();
   void StopChime();
-  void FadeOutChime();
-  void WriteFade(TFading& AFading);
+  void RequestFade(TFading& AFading);
   void EndFading(TFading& AFading);
   void EndAllFading();
   void Lost(int AError);
@@ -153,9 +154,11 @@ private:
   pa_stream* FStream = nullptr;
   std::shared_ptr<const TPcm> FPcm;  // what the next chime plays
   std::shared_ptr<const TPcm> FSent; // what FStream plays
+  bool FWritten = false;             // FStream's samples are on their way to the server
   std::list<TFading> FFading;
-  bool FQueued = false; // a request waits for the loop thread
-  bool FWanted = false; // a chime waits for the server
+  TFading* FOutgoing = nullptr; // the sounding chime FStream replaces, not yet faded
+  bool FQueued = false;         // a request waits for the loop thread
+  bool FWanted = false;         // a chime waits for the server
   // One line per player, whatever goes wrong how often.
   std::atomic<bool> FWarned{false};
 };
@@ -261,7 +264,16 @@ void TChimePlayer::Lost(int AError) {
 
 void TChimePlayer::StartChime() {
   FWanted = false;
-  FadeOutChime();
+  if (FStream && FWritten) {
+    // Sounding: it plays on until the new chime can start, so that nothing
+    // falls silent in between, and is faded out then.
+    FOutgoing = &FFading.emplace_back(TFading{this, FStream, std::move(FSent)});
+    pa_stream_set_state_callback(FStream, &TChimePlayer::OnFadingState, FOutgoing);
+    FStream = nullptr;
+    FSent.reset();
+    FWritten = false;
+  }
+  StopChime(); // one that has not sounded yet simply goes
   const pa_sample_spec format{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
@@ -285,21 +297,13 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
   if (AStream != self->FStream)
     return;
   switch (pa_stream_get_state(AStream)) {
-  case PA_STREAM_READY: {
-    const std::vector<std::int16_t>& samples = self->FSent->Samples;
-    // libpulse copies the samples, so the image need not outlive the stream.
-    if (pa_stream_write(AStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
-        0) {
-      self->StopChime();
-      break;
-    }
-    // Once the chime has played out the stream goes: none stays open.
-    if (pa_operation* drain = pa_stream_drain(AStream, &TChimePlayer::OnDrained, self))
-      pa_operation_unref(drain);
+  case PA_STREAM_READY:
+    // The chime it replaces fades out first, in the same cycle of the server.
+    if (self->FOutgoing)
+      self->RequestFade(*self->FOutgoing);
     else
-      self->StopChime();
+      self->WriteChime();
     break;
-  }
   case PA_STREAM_FAILED:
   case PA_STREAM_TERMINATED:
     self->StopChime();
@@ -307,6 +311,24 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
   default:
     break;
   }
+}
+
+void TChimePlayer::WriteChime() {
+  if (!FStream || FWritten || pa_stream_get_state(FStream) != PA_STREAM_READY)
+    return;
+  FWritten = true;
+  const std::vector<std::int16_t>& samples = FSent->Samples;
+  // libpulse copies the samples, so the image need not outlive the stream.
+  if (pa_stream_write(FStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+      0) {
+    StopChime();
+    return;
+  }
+  // Once the chime has played out the stream goes: none stays open.
+  if (pa_operation* drain = pa_stream_drain(FStream, &TChimePlayer::OnDrained, this))
+    pa_operation_unref(drain);
+  else
+    StopChime();
 }
 
 void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
@@ -338,6 +360,7 @@ void TChimePlayer::StopChime() {
   pa_stream_unref(FStream);
   FStream = nullptr;
   FSent.reset();
+  FWritten = false;
 }
 
 void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
@@ -347,34 +370,32 @@ void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
 
 // A stream closed while it sounds stops the server's output dead between two
 // of its own samples: a step there is a click across the whole spectrum. So a
-// sounding chime is first faded to silence in its own samples, before the
-// server's resampler, and only closed once that has played. The next chime
-// does not wait for the fade.
-void TChimePlayer::FadeOutChime() {
-  if (!FStream)
+// sounding chime is faded to silence in its own samples, before the server's
+// resampler, and only closed once that has played.
+void TChimePlayer::RequestFade(TFading& AFading) {
+  if (AFading.Timing)
     return;
-  if (pa_stream_get_state(FStream) != PA_STREAM_READY) {
-    StopChime(); // nothing of it has been played yet
-    return;
-  }
-  TFading& fading = FFading.emplace_back(TFading{this, FStream, std::move(FSent)});
-  FStream = nullptr;
-  FSent.reset();
-  pa_stream_set_state_callback(fading.Stream, &TChimePlayer::OnFadingState, &fading);
   // Where the server reads in the chime now, so the fade takes up the samples
   // it is about to play.
-  fading.Timing = pa_stream_update_timing_info(fading.Stream, &TChimePlayer::OnFadeTiming, &fading);
-  if (!fading.Timing)
-    EndFading(fading); // no answer would come: cut
+  AFading.Timing = pa_stream_update_timing_info(AFading.Stream, &TChimePlayer::OnFadeTiming, &AFading);
+  if (!AFading.Timing)
+    EndFading(AFading); // no answer would come: cut
 }
 
 void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading) {
   auto& fading = *static_cast<TFading*>(AFading);
+  TChimePlayer& self = *fading.Owner;
   pa_operation_unref(fading.Timing);
   fading.Timing = nullptr;
+  // Replaced in the meantime by a chime still on its way: that one fades
+  // this out once it is ready.
+  if (!self.FStream || self.FWritten || pa_stream_get_state(self.FStream) != PA_STREAM_READY)
+    return;
+  self.FOutgoing = nullptr;
   const pa_timing_info* timing = ASuccess ? pa_stream_get_timing_info(AStream) : nullptr;
   if (!timing || timing->read_index_corrupt || timing->read_index < 0) {
-    fading.Owner->EndFading(fading);
+    self.EndFading(fading);
+    self.WriteChime();
     return;
   }
   const TPcm& pcm = *fading.Pcm;
@@ -388,7 +409,8 @@ void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading)
   const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
   std::vector<std::int16_t> fade(std::max(frames, total - frame) * pcm.Channels, 0);
   for (std::size_t i = 0; i < frames; ++i) {
-    const double gain = 0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
+    const double gain =
+        0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
     for (std::size_t c = 0; c < pcm.Channels; ++c) {
       const std::size_t at = (frame + i) * pcm.Channels + c;
       if (at < pcm.Samples.size())
@@ -397,8 +419,10 @@ void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading)
   }
   if (pa_stream_write(AStream, fade.data(), fade.size() * sizeof(std::int16_t), nullptr, 0,
                       PA_SEEK_RELATIVE_ON_READ) < 0)
-    fading.Owner->EndFading(fading);
-  // The chime's drain, asked for when it started, now ends with the fade.
+    self.EndFading(fading);
+  // The old chime's drain, asked for when it started, now ends with the fade.
+  // Sent right after the fade, the new chime starts in the cycle it plays in.
+  self.WriteChime();
 }
 
 void TChimePlayer::OnFadingState(pa_stream* AStream, void* AFading) {
@@ -410,6 +434,9 @@ void TChimePlayer::OnFadingState(pa_stream* AStream, void* AFading) {
 }
 
 void TChimePlayer::EndFading(TFading& AFading) {
+  const bool outgoing = &AFading == FOutgoing;
+  if (outgoing)
+    FOutgoing = nullptr;
   if (AFading.Timing) {
     pa_operation_cancel(AFading.Timing);
     pa_operation_unref(AFading.Timing);
@@ -419,9 +446,13 @@ void TChimePlayer::EndFading(TFading& AFading) {
     pa_stream_disconnect(AFading.Stream);
   pa_stream_unref(AFading.Stream);
   FFading.remove_if([&](const TFading& AOther) { return &AOther == &AFading; });
+  // A chime that waited for this one to fade need wait no longer.
+  if (outgoing)
+    WriteChime();
 }
 
 void TChimePlayer::EndAllFading() {
+  FOutgoing = nullptr;
   while (!FFading.empty())
     EndFading(FFading.front());
 }
