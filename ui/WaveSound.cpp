@@ -1,9 +1,13 @@
 #include "ui/WaveSound.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <list>
+#include <numbers>
 #include <pulse/pulseaudio.h>
 
 namespace {
@@ -14,9 +18,6 @@ std::uint32_t ReadLe(const QByteArray& AData, qsizetype APos, int ABytes) {
     value = value << 8 | static_cast<std::uint8_t>(AData[APos + i]);
   return value;
 }
-
-// One line for the whole run, whatever goes wrong how often.
-std::atomic<bool> Warned{false};
 
 } // namespace
 
@@ -63,10 +64,52 @@ std::optional<TPcm> DecodeWave(const QByteArray& AImage) {
   return std::nullopt;
 }
 
+QString SoundFailureLine(TSoundFailure AFailure, int AError) {
+  const QString silent = QStringLiteral("; o jogo continua sem som.");
+  switch (AFailure) {
+  case TSoundFailure::MainLoop:
+    return QStringLiteral("VoQuintaveo: não foi possível iniciar o ciclo principal do libpulse") + silent;
+  case TSoundFailure::Context:
+    return QStringLiteral("VoQuintaveo: não foi possível criar o contexto do libpulse") + silent;
+  case TSoundFailure::Connection:
+    break;
+  }
+  // libpulse's own texts are English: the usual causes are said here.
+  QString why;
+  switch (AError) {
+  case PA_ERR_CONNECTIONREFUSED:
+    why = QStringLiteral("ligação recusada");
+    break;
+  case PA_ERR_CONNECTIONTERMINATED:
+    why = QStringLiteral("ligação terminada");
+    break;
+  case PA_ERR_ACCESS:
+    why = QStringLiteral("acesso negado");
+    break;
+  case PA_ERR_TIMEOUT:
+    why = QStringLiteral("tempo esgotado");
+    break;
+  case PA_ERR_INVALIDSERVER:
+    why = QStringLiteral("endereço de servidor inválido");
+    break;
+  case PA_ERR_AUTHKEY:
+    why = QStringLiteral("chave de autenticação inválida");
+    break;
+  case PA_ERR_VERSION:
+  case PA_ERR_PROTOCOL:
+    why = QStringLiteral("protocolo incompatível");
+    break;
+  default:
+    why = QStringLiteral("erro %1 do libpulse").arg(AError);
+    break;
+  }
+  return QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (%1)").arg(why) + silent;
+}
+
 // The libpulse side. Everything below runs with the threaded main loop's lock
 // held: on its own thread inside libpulse's callbacks, or on the UI thread
-// for the few calls that only queue work for that thread. The UI thread never
-// waits for the server.
+// for the few calls that only queue work for that thread; the destructor runs
+// once that thread has ended. The UI thread never waits for the server.
 class TChimePlayer {
 public:
   explicit TChimePlayer(QObject* AOwner);
@@ -76,28 +119,48 @@ public:
   void Request(std::shared_ptr<const TPcm> APcm);
 
 private:
+  // A chime cut short by a restart: it sounds on until the chime that
+  // replaces it can start, then fades out and closes once the fade has
+  // played.
+  struct TFading {
+    TChimePlayer* Owner;
+    pa_stream* Stream;
+    std::shared_ptr<const TPcm> Pcm;
+    pa_operation* Timing = nullptr;
+  };
+
   static void OnRequest(pa_mainloop_api*, void* ASelf);
   static void OnContextState(pa_context* AContext, void* ASelf);
   static void OnStreamState(pa_stream* AStream, void* ASelf);
   static void OnDrained(pa_stream* AStream, int ASuccess, void* ASelf);
   static void OnAbandonedState(pa_stream* AStream, void*);
+  static void OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading);
+  static void OnFadingState(pa_stream* AStream, void* AFading);
 
   void Connect();
   void StartChime();
+  void WriteChime();
   void StopChime();
+  void RequestFade(TFading& AFading);
+  void EndFading(TFading& AFading);
+  void EndAllFading();
   void Lost(int AError);
   void DropContext();
-  void Warn(const char* AWhy);
+  void Warn(TSoundFailure AFailure, int AError = 0);
 
   QObject* FOwner;
   pa_threaded_mainloop* FLoop = nullptr;
   pa_context* FContext = nullptr;
-  bool FReached = false; // FContext got through to the server
   pa_stream* FStream = nullptr;
   std::shared_ptr<const TPcm> FPcm;  // what the next chime plays
   std::shared_ptr<const TPcm> FSent; // what FStream plays
-  bool FQueued = false;              // a request waits for the loop thread
-  bool FWanted = false;              // a chime waits for the server
+  bool FWritten = false;             // FStream's samples are on their way to the server
+  std::list<TFading> FFading;
+  TFading* FOutgoing = nullptr; // the sounding chime FStream replaces, not yet faded
+  bool FQueued = false;         // a request waits for the loop thread
+  bool FWanted = false;         // a chime waits for the server
+  // One line per player, whatever goes wrong how often.
+  std::atomic<bool> FWarned{false};
 };
 
 TChimePlayer::TChimePlayer(QObject* AOwner) : FOwner(AOwner) {
@@ -114,17 +177,18 @@ TChimePlayer::TChimePlayer(QObject* AOwner) : FOwner(AOwner) {
 TChimePlayer::~TChimePlayer() {
   if (!FLoop)
     return;
-  pa_threaded_mainloop_lock(FLoop);
-  StopChime();
-  DropContext();
-  pa_threaded_mainloop_unlock(FLoop);
+  // The loop thread ends first, so no callback and no queued request can run
+  // while, or after, what it would use is freed.
   pa_threaded_mainloop_stop(FLoop);
+  StopChime();
+  EndAllFading();
+  DropContext();
   pa_threaded_mainloop_free(FLoop);
 }
 
 void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
   if (!FLoop) {
-    Warn("cannot start libpulse's main loop");
+    Warn(TSoundFailure::MainLoop);
     return;
   }
   pa_threaded_mainloop_lock(FLoop);
@@ -159,10 +223,9 @@ void TChimePlayer::Connect() {
   pa_proplist_free(props);
   if (!FContext) {
     FWanted = false;
-    Warn("cannot make a PulseAudio context");
+    Warn(TSoundFailure::Context);
     return;
   }
-  FReached = false;
   pa_context_set_state_callback(FContext, &TChimePlayer::OnContextState, this);
   // No autospawn and no retry: a missing server stays missing until the next
   // play request tries again, so nothing runs while nothing plays.
@@ -176,7 +239,6 @@ void TChimePlayer::OnContextState(pa_context* AContext, void* ASelf) {
     return;
   switch (pa_context_get_state(AContext)) {
   case PA_CONTEXT_READY:
-    self->FReached = true;
     if (self->FWanted)
       self->StartChime();
     break;
@@ -191,15 +253,27 @@ void TChimePlayer::OnContextState(pa_context* AContext, void* ASelf) {
 
 void TChimePlayer::Lost(int AError) {
   // The server is gone or was never there: a chime waiting for it is dropped.
+  // A chime is only ever waited for until the context is ready, so a server
+  // lost later, while nothing waits, is not worth a line.
   StopChime();
-  if (FWanted && !FReached)
-    Warn(pa_strerror(AError));
+  EndAllFading();
+  if (FWanted)
+    Warn(TSoundFailure::Connection, AError);
   FWanted = false;
 }
 
 void TChimePlayer::StartChime() {
   FWanted = false;
-  StopChime();
+  if (FStream && FWritten) {
+    // Sounding: it plays on until the new chime can start, so that nothing
+    // falls silent in between, and is faded out then.
+    FOutgoing = &FFading.emplace_back(TFading{this, FStream, std::move(FSent)});
+    pa_stream_set_state_callback(FStream, &TChimePlayer::OnFadingState, FOutgoing);
+    FStream = nullptr;
+    FSent.reset();
+    FWritten = false;
+  }
+  StopChime(); // one that has not sounded yet simply goes
   const pa_sample_spec format{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
@@ -223,21 +297,13 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
   if (AStream != self->FStream)
     return;
   switch (pa_stream_get_state(AStream)) {
-  case PA_STREAM_READY: {
-    const std::vector<std::int16_t>& samples = self->FSent->Samples;
-    // libpulse copies the samples, so the image need not outlive the stream.
-    if (pa_stream_write(AStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
-        0) {
-      self->StopChime();
-      break;
-    }
-    // Once the chime has played out the stream goes: none stays open.
-    if (pa_operation* drain = pa_stream_drain(AStream, &TChimePlayer::OnDrained, self))
-      pa_operation_unref(drain);
+  case PA_STREAM_READY:
+    // The chime it replaces fades out first, in the same cycle of the server.
+    if (self->FOutgoing)
+      self->RequestFade(*self->FOutgoing);
     else
-      self->StopChime();
+      self->WriteChime();
     break;
-  }
   case PA_STREAM_FAILED:
   case PA_STREAM_TERMINATED:
     self->StopChime();
@@ -247,10 +313,35 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
   }
 }
 
+void TChimePlayer::WriteChime() {
+  if (!FStream || FWritten || pa_stream_get_state(FStream) != PA_STREAM_READY)
+    return;
+  FWritten = true;
+  const std::vector<std::int16_t>& samples = FSent->Samples;
+  // libpulse copies the samples, so the image need not outlive the stream.
+  if (pa_stream_write(FStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+      0) {
+    StopChime();
+    return;
+  }
+  // Once the chime has played out the stream goes: none stays open.
+  if (pa_operation* drain = pa_stream_drain(FStream, &TChimePlayer::OnDrained, this))
+    pa_operation_unref(drain);
+  else
+    StopChime();
+}
+
 void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
-  if (AStream == self->FStream)
+  if (AStream == self->FStream) {
     self->StopChime();
+    return;
+  }
+  for (TFading& fading : self->FFading)
+    if (fading.Stream == AStream) {
+      self->EndFading(fading);
+      return;
+    }
 }
 
 void TChimePlayer::StopChime() {
@@ -269,6 +360,7 @@ void TChimePlayer::StopChime() {
   pa_stream_unref(FStream);
   FStream = nullptr;
   FSent.reset();
+  FWritten = false;
 }
 
 void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
@@ -276,25 +368,111 @@ void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
     pa_stream_disconnect(AStream);
 }
 
+// A stream closed while it sounds stops the server's output dead between two
+// of its own samples: a step there is a click across the whole spectrum. So a
+// sounding chime is faded to silence in its own samples, before the server's
+// resampler, and only closed once that has played.
+void TChimePlayer::RequestFade(TFading& AFading) {
+  if (AFading.Timing)
+    return;
+  // Where the server reads in the chime now, so the fade takes up the samples
+  // it is about to play.
+  AFading.Timing = pa_stream_update_timing_info(AFading.Stream, &TChimePlayer::OnFadeTiming, &AFading);
+  if (!AFading.Timing)
+    EndFading(AFading); // no answer would come: cut
+}
+
+void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading) {
+  auto& fading = *static_cast<TFading*>(AFading);
+  TChimePlayer& self = *fading.Owner;
+  pa_operation_unref(fading.Timing);
+  fading.Timing = nullptr;
+  // Replaced in the meantime by a chime still on its way: that one fades
+  // this out once it is ready.
+  if (!self.FStream || self.FWritten || pa_stream_get_state(self.FStream) != PA_STREAM_READY)
+    return;
+  self.FOutgoing = nullptr;
+  const pa_timing_info* timing = ASuccess ? pa_stream_get_timing_info(AStream) : nullptr;
+  if (!timing || timing->read_index_corrupt || timing->read_index < 0) {
+    self.EndFading(fading);
+    self.WriteChime();
+    return;
+  }
+  const TPcm& pcm = *fading.Pcm;
+  const std::size_t total = pcm.Samples.size() / pcm.Channels;
+  const std::size_t frame =
+      std::min(total, static_cast<std::size_t>(timing->read_index) / (sizeof(std::int16_t) * pcm.Channels));
+  // 5 ms, a raised-cosine fall from the sample the server reads next, then
+  // silence over the rest of the chime. Written at the server's read
+  // position, it replaces what is left: pipewire-pulse drops whatever lies
+  // past such a write, a server that kept it would play silence.
+  const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
+  std::vector<std::int16_t> fade(std::max(frames, total - frame) * pcm.Channels, 0);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double gain =
+        0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
+    for (std::size_t c = 0; c < pcm.Channels; ++c) {
+      const std::size_t at = (frame + i) * pcm.Channels + c;
+      if (at < pcm.Samples.size())
+        fade[i * pcm.Channels + c] = static_cast<std::int16_t>(std::lround(pcm.Samples[at] * gain));
+    }
+  }
+  if (pa_stream_write(AStream, fade.data(), fade.size() * sizeof(std::int16_t), nullptr, 0,
+                      PA_SEEK_RELATIVE_ON_READ) < 0)
+    self.EndFading(fading);
+  // The old chime's drain, asked for when it started, now ends with the fade.
+  // Sent right after the fade, the new chime starts in the cycle it plays in.
+  self.WriteChime();
+}
+
+void TChimePlayer::OnFadingState(pa_stream* AStream, void* AFading) {
+  const pa_stream_state_t state = pa_stream_get_state(AStream);
+  if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+    auto& fading = *static_cast<TFading*>(AFading);
+    fading.Owner->EndFading(fading);
+  }
+}
+
+void TChimePlayer::EndFading(TFading& AFading) {
+  const bool outgoing = &AFading == FOutgoing;
+  if (outgoing)
+    FOutgoing = nullptr;
+  if (AFading.Timing) {
+    pa_operation_cancel(AFading.Timing);
+    pa_operation_unref(AFading.Timing);
+  }
+  pa_stream_set_state_callback(AFading.Stream, nullptr, nullptr);
+  if (pa_stream_get_state(AFading.Stream) == PA_STREAM_READY)
+    pa_stream_disconnect(AFading.Stream);
+  pa_stream_unref(AFading.Stream);
+  FFading.remove_if([&](const TFading& AOther) { return &AOther == &AFading; });
+  // A chime that waited for this one to fade need wait no longer.
+  if (outgoing)
+    WriteChime();
+}
+
+void TChimePlayer::EndAllFading() {
+  FOutgoing = nullptr;
+  while (!FFading.empty())
+    EndFading(FFading.front());
+}
+
 void TChimePlayer::DropContext() {
   if (!FContext)
     return;
+  EndAllFading();
   pa_context_set_state_callback(FContext, nullptr, nullptr);
   pa_context_disconnect(FContext);
   pa_context_unref(FContext);
   FContext = nullptr;
 }
 
-void TChimePlayer::Warn(const char* AWhy) {
-  if (Warned.exchange(true))
+void TChimePlayer::Warn(TSoundFailure AFailure, int AError) {
+  if (FWarned.exchange(true))
     return;
   // Said on the UI thread, where the game's messages go.
   QMetaObject::invokeMethod(
-      FOwner,
-      [why = QString::fromUtf8(AWhy)] {
-        qWarning("Velzor Quintaveo: no sound server (%s): chimes stay silent until one is reached", qPrintable(why));
-      },
-      Qt::QueuedConnection);
+      FOwner, [line = SoundFailureLine(AFailure, AError)] { qWarning().noquote() << line; }, Qt::QueuedConnection);
 }
 
 TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {}

@@ -24,6 +24,17 @@ struct TPcm {
 // silence, so it becomes 0, never a full-scale value.
 std::optional<TPcm> DecodeWave(const QByteArray& AImage);
 
+// What kept a chime from the sound server.
+enum class TSoundFailure {
+  MainLoop,   // libpulse's main loop thread did not start
+  Context,    // libpulse could not make a context object
+  Connection, // the server could not be reached or dropped the connection
+};
+
+// The one line said on standard error when chimes go silent: AError is the
+// libpulse error code for a connection that failed.
+QString SoundFailureLine(TSoundFailure AFailure, int AError = 0);
+
 class TChimePlayer;
 
 class TWaveSound : public QObject {

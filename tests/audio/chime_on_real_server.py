@@ -9,6 +9,7 @@ afterwards, so that a loaded machine only shifts sounds in time.
 Usage: chime_on_real_server.py CHIME_DRIVER SOLVED_WAV
 """
 import array
+import cmath
 import math
 import os
 import signal
@@ -37,6 +38,10 @@ SHAPE_LIMIT = 0.15      # relative RMS difference of two envelopes
 COPY_LIMIT = 0.01       # energy of the difference, over the chime's
 HEAD = 0.35             # seconds compared sample for sample
 APPLICATION = "Velzor Quintaveo"
+# Above the band of the chime, an 11025 Hz image: only a click reaches there.
+HIGH_BAND = 6500.0   # Hz
+CLICK_LIMIT = 4.0    # times the most a lone chime has there
+CUT_REACH = int(0.2 * pss.RATE)  # samples either side of the restart that the cut may fall in
 
 DRIVER = WAV = None
 SERVER = None
@@ -83,6 +88,48 @@ def onset(samples, start=0):
     while i < len(samples) and abs(samples[i]) < 1e-6:
         i += 1
     return i
+
+
+def fft(values):
+    """The discrete Fourier transform of a power-of-two number of values."""
+    n = len(values)
+    out = [complex(v) for v in values]
+    j = 0
+    for i in range(1, n):
+        bit = n >> 1
+        while j & bit:
+            j ^= bit
+            bit >>= 1
+        j |= bit
+        if i < j:
+            out[i], out[j] = out[j], out[i]
+    size = 2
+    while size <= n:
+        step = cmath.exp(-2j * math.pi / size)
+        for first in range(0, n, size):
+            w = 1.0
+            for k in range(first, first + size // 2):
+                a, b = out[k], out[k + size // 2] * w
+                out[k], out[k + size // 2] = a + b, a - b
+                w *= step
+        size *= 2
+    return out
+
+
+BAND_WINDOW = 512   # samples per analysis window, 10.7 ms
+HANN = [0.5 - 0.5 * math.cos(2 * math.pi * i / BAND_WINDOW) for i in range(BAND_WINDOW)]
+
+
+def band_energy(samples, first, end, above=HIGH_BAND):
+    """The most energy above the given frequency in any window (Hann, half
+    overlapping) between samples first and end: a click shows there, the
+    chime itself, resampled from 11025 Hz, has next to nothing."""
+    lowest = int(math.ceil(above * BAND_WINDOW / pss.RATE))
+    most = 0.0
+    for at in range(max(0, first), min(end, len(samples)) - BAND_WINDOW + 1, BAND_WINDOW // 2):
+        spectrum = fft([samples[at + i] * HANN[i] for i in range(BAND_WINDOW)])
+        most = max(most, sum(abs(x) ** 2 for x in spectrum[lowest:BAND_WINDOW // 2 + 1]))
+    return most
 
 
 def residual(samples, at, reference, stop_above=None):
@@ -294,6 +341,14 @@ class ChimeOnRealServer(unittest.TestCase):
         after = (end - restart) / pss.RATE
         self.assertLess(after, len(self.image.samples) / self.image.rate + DURATION_SLACK,
                         f"sound went on {after:.2f} s after the restart")
+        # Cut off mid-waveform, the first chime would click: a step the
+        # whole spectrum hears, far above the chime's own band.
+        lone_first, lone_end = rec.sounds[0]
+        lone = band_energy(rec.left, lone_first * FRAME_SAMPLES - CUT_REACH, lone_end * FRAME_SAMPLES + CUT_REACH)
+        cut = band_energy(rec.left, restart - CUT_REACH, restart + CUT_REACH)
+        self.assertLess(cut, CLICK_LIMIT * lone,
+                        f"the restart adds {cut:.3g} above {HIGH_BAND / 1000:g} kHz; a lone chime has at most {lone:.3g}")
+        self.assertEqual(SERVER.stream_count(APPLICATION), 0, "the game left a stream open")
 
     def test_a_burst_of_clicks_ends_in_one_whole_chime_and_no_open_stream(self):
         # Clicks faster than the server answers: some replace a stream that

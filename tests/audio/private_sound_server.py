@@ -50,13 +50,23 @@ class SoundServer:
                         XDG_CONFIG_HOME=os.path.join(self.root, "config"),
                         XDG_STATE_HOME=os.path.join(self.root, "state"),
                         XDG_DATA_HOME=os.path.join(self.root, "data"))
-        # A loaded test machine schedules the server late now and then: cycles
-        # of 43 ms or more leave it room, where the default ~21 ms would drop
-        # a cycle of sound into the recording now and then.
+        # The server's graph runs in cycles; a cycle that one of its threads
+        # finishes late is mixed without the late stream: a whole cycle of
+        # the chime comes out as exact zeros. On a loaded 2-core machine such
+        # stalls last tens of milliseconds, now and then over 100 ms (the
+        # server logs the graph as not finished, its clients as too slow).
+        # Cycles of 2048 samples (43 ms) leave room for the shorter ones.
+        # Longer cycles lose fewer chimes under stress-ng, but make a
+        # restart's hand-over gap and the part of a draining stream that
+        # pipewire-pulse drops (what is left once it is less than a cycle)
+        # longer than the test's slack, so the test runs alone instead.
+        quantum = 2048
         for conf, text in (("pipewire/pipewire.conf.d/quantum.conf",
-                            "context.properties = { default.clock.min-quantum = 2048 default.clock.quantum = 2048 }\n"),
+                            f"context.properties = {{ default.clock.min-quantum = {quantum}"
+                            f" default.clock.quantum = {quantum} default.clock.max-quantum = {quantum} }}\n"),
                            ("pipewire/pipewire-pulse.conf.d/quantum.conf",
-                            "pulse.properties = { pulse.min.quantum = 2048/48000 pulse.default.req = 2048/48000 }\n")):
+                            f"pulse.properties = {{ pulse.min.quantum = {quantum}/{RATE}"
+                            f" pulse.default.req = {quantum}/{RATE} }}\n")):
             path = os.path.join(self.env["XDG_CONFIG_HOME"], conf)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
@@ -127,12 +137,17 @@ class SoundServer:
         self.wait_for("pipewire-pulse", lambda: self.pactl("info", check=False) != "")
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}")
         self.wait_for("the null sink", lambda: SINK in self.pactl("list", "short", "sinks", check=False))
-        self.pactl("set-default-sink", SINK)
-        self.wait_for("the default sink", lambda: self.pactl("get-default-sink", check=False).strip() == SINK)
+        # pipewire-pulse keeps the default in WirePlumber's settings, which
+        # it may not have found yet ("Not supported"): asked again until set.
+        self.wait_for("the default sink", self._make_default_sink)
         self.keep_alive = self.spawn("keep-alive", ["pacat", "--playback", f"--device={SINK}", "--raw",
                                                     "--format=s16le", f"--rate={RATE}", "--channels=1",
                                                     "--latency-msec=50", "/dev/zero"])
         self.wait_for("the keep-alive stream", lambda: "pacat" in self.pactl("list", "sink-inputs", check=False))
+
+    def _make_default_sink(self):
+        self.pactl("set-default-sink", SINK, check=False)
+        return self.pactl("get-default-sink", check=False).strip() == SINK
 
     def record(self, path):
         """Starts recording the sink's monitor, mono float at RATE, to path."""

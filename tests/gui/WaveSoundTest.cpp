@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ui/WaveSound.h"
+#include <pulse/def.h>
 
 namespace {
 
@@ -20,9 +21,17 @@ void CollectWarnings(QtMsgType AType, const QMessageLogContext& AContext, const 
   Previous(AType, AContext, AText);
 }
 
-// The threads this process runs: the player starts one of its own.
-int ThreadCount() {
-  return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+// The player's own threads in this process (libpulse's main loop, named
+// "chime"); other threads, Qt's among them, come and go as they please.
+int ChimeThreads() {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "chime")
+      ++count;
+  }
+  return count;
 }
 
 QByteArray Le(std::uint32_t AValue, int ABytes) {
@@ -57,6 +66,7 @@ QByteArray Wave(int ATag, int AChannels, int ARate, int ABits, const QByteArray&
 
 using Samples = std::vector<std::int16_t>;
 Q_DECLARE_METATYPE(Samples)
+Q_DECLARE_METATYPE(TSoundFailure)
 
 class WaveSoundTest : public QObject {
   Q_OBJECT
@@ -67,6 +77,9 @@ private slots:
   void emptyImageOnlyNotifies_data();
   void emptyImageOnlyNotifies();
   void withoutServerPlaysNotifyFirstAndWarnOnce();
+  void failureLinesArePortugueseAndSayWhatFailed_data();
+  void failureLinesArePortugueseAndSayWhatFailed();
+  void playersDestroyedWhileTheirRequestWaitsLeaveNothingRunning();
 };
 
 void WaveSoundTest::compiledInChimeIsTheEightBitImageAndDecodesAroundSilence() {
@@ -157,42 +170,102 @@ void WaveSoundTest::emptyImageOnlyNotifies_data() {
 
 void WaveSoundTest::emptyImageOnlyNotifies() {
   QFETCH(QString, resource);
-  const int threads = ThreadCount();
   TWaveSound silent;
   silent.SetWaveResource(resource);
   QSignalSpy played(&silent, &TWaveSound::OnPlay);
   silent.Play();
   silent.Play();
   QCOMPARE(played.count(), 2);
-  QCOMPARE(ThreadCount(), threads); // no player was ever started
+  QCOMPARE(ChimeThreads(), 0); // no player was ever started
 }
 
 void WaveSoundTest::withoutServerPlaysNotifyFirstAndWarnOnce() {
   // This process has no sound server (see main): the chime stays silent, the
-  // game goes on, and one line says why, once for the whole run.
+  // game goes on, and each player says why in one line, whatever ran before.
   Previous = qInstallMessageHandler(CollectWarnings);
-  const int threads = ThreadCount();
-  TWaveSound sound;
-  sound.SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
-  QList<int> threadsAtNotify;
-  connect(&sound, &TWaveSound::OnPlay, this, [&] { threadsAtNotify << ThreadCount(); });
-  QSignalSpy played(&sound, &TWaveSound::OnPlay);
-  sound.Play();
-  QCOMPARE(threadsAtNotify, QList<int>{threads}); // notified before anything plays
-  QCOMPARE(ThreadCount(), threads + 1);
-  QTRY_COMPARE(Warnings.size(), 1);
-  QVERIFY2(Warnings.front().contains(QStringLiteral("no sound server")), qPrintable(Warnings.front()));
-  for (int i = 0; i < 4; ++i)
-    sound.Play();
+  Warnings.clear();
   {
-    TWaveSound another; // the one line is for the whole run, not per player
-    another.SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
-    another.Play();
-    QTest::qWait(300);
+    TWaveSound sound;
+    sound.SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
+    QList<int> threadsAtNotify;
+    connect(&sound, &TWaveSound::OnPlay, this, [&] { threadsAtNotify << ChimeThreads(); });
+    QSignalSpy played(&sound, &TWaveSound::OnPlay);
+    sound.Play();
+    QCOMPARE(threadsAtNotify, QList<int>{0}); // notified before anything plays
+    QTRY_COMPARE(ChimeThreads(), 1); // the thread names itself once it runs
+    QTRY_COMPARE(Warnings.size(), 1);
+    QVERIFY2(Warnings.front().startsWith(QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (")),
+             qPrintable(Warnings.front()));
+    for (int i = 0; i < 4; ++i)
+      sound.Play();
+    QCOMPARE(played.count(), 5);
+    {
+      TWaveSound another; // a player of its own says it again, once
+      another.SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
+      another.Play();
+      another.Play();
+      QTRY_COMPARE(Warnings.size(), 2);
+      QCOMPARE(Warnings.back(), Warnings.front());
+    }
+    QTest::qWait(300); // any further line would be queued by now
   }
+  QCOMPARE(ChimeThreads(), 0); // each player's thread ends with it
   qInstallMessageHandler(Previous);
-  QCOMPARE(played.count(), 5);
-  QVERIFY2(Warnings.size() == 1, qPrintable(Warnings.join(QLatin1Char('\n'))));
+  QVERIFY2(Warnings.size() == 2, qPrintable(Warnings.join(QLatin1Char('\n'))));
+}
+
+void WaveSoundTest::failureLinesArePortugueseAndSayWhatFailed_data() {
+  QTest::addColumn<TSoundFailure>("failure");
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QString>("line");
+  QTest::newRow("main loop") << TSoundFailure::MainLoop << 0
+                             << QStringLiteral("VoQuintaveo: não foi possível iniciar o ciclo principal do libpulse; "
+                                               "o jogo continua sem som.");
+  QTest::newRow("context") << TSoundFailure::Context << 0
+                           << QStringLiteral("VoQuintaveo: não foi possível criar o contexto do libpulse; o jogo continua "
+                                             "sem som.");
+  QTest::newRow("no server") << TSoundFailure::Connection << int(PA_ERR_CONNECTIONREFUSED)
+                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (ligação recusada); "
+                                               "o jogo continua sem som.");
+  QTest::newRow("server went away") << TSoundFailure::Connection << int(PA_ERR_CONNECTIONTERMINATED)
+                                    << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (ligação "
+                                                      "terminada); o jogo continua sem som.");
+  QTest::newRow("not allowed") << TSoundFailure::Connection << int(PA_ERR_ACCESS)
+                               << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (acesso negado); "
+                                                 "o jogo continua sem som.");
+  QTest::newRow("no answer") << TSoundFailure::Connection << int(PA_ERR_TIMEOUT)
+                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (tempo esgotado); "
+                                               "o jogo continua sem som.");
+  QTest::newRow("a cause with no words of its own")
+      << TSoundFailure::Connection << int(PA_ERR_NOTSUPPORTED)
+      << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (erro 19 do libpulse); o jogo continua "
+                        "sem som.");
+}
+
+void WaveSoundTest::failureLinesArePortugueseAndSayWhatFailed() {
+  QFETCH(TSoundFailure, failure);
+  QFETCH(int, error);
+  QFETCH(QString, line);
+  QCOMPARE(SoundFailureLine(failure, error), line);
+}
+
+void WaveSoundTest::playersDestroyedWhileTheirRequestWaitsLeaveNothingRunning() {
+  // A player destroyed right after a request, before or while its thread
+  // takes the request up, must end that thread and free every connection it
+  // made: a context left behind is a leak the sanitizer reports at exit.
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  for (int i = 0; i < 200; ++i) {
+    TWaveSound sound;
+    sound.SetWaveResource(QStringLiteral(":/sounds/solved.wav"));
+    sound.Play();
+    if (i % 4 == 1)
+      sound.Play();
+    if (i % 4 == 2)
+      QTest::qWait(1);
+  }
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(previous);
+  QCOMPARE(ChimeThreads(), 0);
 }
 
 int main(int argc, char* argv[]) {
