@@ -32,9 +32,7 @@ PEAK_LIMIT = 0.90
 DURATION_SLACK = 0.05   # seconds
 SHAPE_LIMIT = 0.15      # relative RMS difference of two envelopes
 # The server resamples every stream of the chime alike, so a chime played
-# from its start repeats the first one sample for sample. Only stretches of a
-# few tenths of a second are compared so: a loaded machine can still drop a
-# cycle of sound now and then, which shifts what follows.
+# from its start repeats the first one sample for sample.
 COPY_LIMIT = 0.01       # energy of the difference, over the chime's
 HEAD = 0.35             # seconds compared sample for sample
 APPLICATION = "Velzor Quintaveo"
@@ -42,27 +40,53 @@ APPLICATION = "Velzor Quintaveo"
 HIGH_BAND = 6500.0   # Hz
 CLICK_LIMIT = 4.0    # times the most a lone chime has there
 CUT_REACH = int(0.2 * pss.RATE)  # samples either side of the restart that the cut may fall in
+# A server that finishes a cycle late drops it whole, every stream in it, the
+# keep-alive's pilot too: such stretches are exact zeros where the pilot
+# never is. They are the server's, not the game's, and are left out of every
+# comparison as unknown (NaN); more than this share of a chime lost leaves
+# nothing to judge.
+LOST_RUN = 64        # samples of exact zeros that make a lost stretch
+LOST_LIMIT = 0.25
+
+
+def known(values):
+    return [x for x in values if x == x]
 
 DRIVER = WAV = None
 SERVER = None
 
 
 def envelope(samples, rate):
-    """RMS of each FRAME-long stretch of samples."""
+    """RMS of each FRAME-long stretch of samples; None where some are lost."""
     n = int(round(FRAME * rate))
     out = []
     for i in range(0, len(samples) - n + 1, n):
         part = samples[i:i + n]
-        out.append(math.sqrt(sum(x * x for x in part) / n))
+        kept = known(part)
+        out.append(math.sqrt(sum(x * x for x in part) / n) if len(kept) == n else None)
     return out
 
 
 def segments(env, merge=5):
     """(first, end) frame ranges that sound, gaps shorter than merge frames
     closed."""
+    loud = [level is not None and level > SOUNDING for level in env]
+    # A lost stretch inside a sound belongs to it; one at its edge is left
+    # out, and the duration allows for it.
+    i = 0
+    while i < len(env):
+        if env[i] is None:
+            end = i
+            while end < len(env) and env[end] is None:
+                end += 1
+            if i > 0 and loud[i - 1] and end < len(env) and loud[end]:
+                loud[i:end] = [True] * (end - i)
+            i = end
+        else:
+            i += 1
     found = []
-    for i, level in enumerate(env):
-        if level > SOUNDING:
+    for i, sounding in enumerate(loud):
+        if sounding:
             if found and i - found[-1][1] <= merge:
                 found[-1][1] = i + 1
             else:
@@ -71,21 +95,32 @@ def segments(env, merge=5):
 
 
 def energy(samples, rate):
-    return sum(x * x for x in samples) / rate
+    return sum(x * x for x in known(samples)) / rate
+
+
+def lost_share(env):
+    return sum(1 for level in env if level is None) / max(1, len(env))
 
 
 def shape_error(env, reference):
     """Relative RMS difference between env and reference, over reference."""
     n = min(len(env), len(reference))
-    diff = sum((env[i] - reference[i]) ** 2 for i in range(n)) + sum(r * r for r in reference[n:])
-    return math.sqrt(diff / sum(r * r for r in reference))
+    kept = [i for i in range(n) if env[i] is not None]
+    diff = sum((env[i] - reference[i]) ** 2 for i in kept) + sum(r * r for r in reference[n:])
+    return math.sqrt(diff / sum(reference[i] ** 2 for i in kept + list(range(n, len(reference)))))
+
+
+def envelope_energy(env, reference):
+    """Energy of env over that of reference, over the frames both kept."""
+    kept = [i for i in range(min(len(env), len(reference))) if env[i] is not None and reference[i] is not None]
+    return sum(env[i] ** 2 for i in kept) / sum(reference[i] ** 2 for i in kept)
 
 
 def onset(samples, start=0):
     """The first sample from start on that is not silence. The keep-alive
     stream is exact zeros, so a chime begins at its first non-zero sample."""
     i = start
-    while i < len(samples) and abs(samples[i]) < 1e-6:
+    while i < len(samples) and not abs(samples[i]) >= 1e-6:
         i += 1
     return i
 
@@ -127,32 +162,45 @@ def band_energy(samples, first, end, above=HIGH_BAND):
     lowest = int(math.ceil(above * BAND_WINDOW / pss.RATE))
     most = 0.0
     for at in range(max(0, first), min(end, len(samples)) - BAND_WINDOW + 1, BAND_WINDOW // 2):
+        window = samples[at:at + BAND_WINDOW]
+        if len(known(window)) < BAND_WINDOW:
+            continue  # a lost stretch's edges are the server's steps
         spectrum = fft([samples[at + i] * HANN[i] for i in range(BAND_WINDOW)])
         most = max(most, sum(abs(x) ** 2 for x in spectrum[lowest:BAND_WINDOW // 2 + 1]))
     return most
 
 
-def residual(samples, at, reference, stop_above=None):
+def residual(samples, at, reference, stop_above=None, total=None):
     """Energy of the difference between samples from at on and reference,
-    over the reference's energy; 0 for an exact copy. Gives up once past
-    stop_above."""
-    total = sum(x * x for x in reference)
+    over the reference's energy; 0 for an exact copy. Samples the server lost
+    count for nothing; a comparison that lost more than a tenth of the
+    reference's energy proves nothing and comes out as 2. Gives up once past
+    stop_above. total, the reference's known energy, may be passed in."""
+    if total is None:
+        total = sum(x * x for x in known(reference))
     diff = 0.0
+    unknown = 0.0
     for i, want in enumerate(reference):
         got = samples[at + i] if 0 <= at + i < len(samples) else 0.0
+        if want != want:
+            continue
+        if got != got:
+            unknown += want * want
+            continue
         diff += (got - want) ** 2
         if stop_above is not None and diff > stop_above * total:
             break
-    return diff / total
+    return 2.0 if unknown > 0.1 * total else diff / total
 
 
 def find_copy(samples, reference, first, last):
     """The position in [first, last] where samples best repeat the start of
     reference."""
     head = reference[:int(0.05 * pss.RATE)]
+    total = sum(x * x for x in known(head))
     best, where = 2.0, first
     for at in range(first, last + 1):
-        r = residual(samples, at, head, stop_above=best)
+        r = residual(samples, at, head, stop_above=best, total=total)
         if r < best:
             best, where = r, at
     return where
@@ -180,7 +228,25 @@ class Recording:
             data = f.read()
         stereo = array.array("f")
         stereo.frombytes(data[:len(data) // 8 * 8])
-        self.left = stereo[0::2]
+        left = stereo[0::2]
+        # The pilot is taken back out; before the recorder's stream was
+        # linked there is nothing, not even the pilot.
+        heard = [i for i, x in enumerate(left) if x != 0.0]
+        first, last = (heard[0], heard[-1]) if heard else (0, -1)
+        self.left = array.array("f", (x - pss.PILOT if x != 0.0 else 0.0 for x in left))
+        self.lost = []
+        i = first
+        while i <= last:
+            if left[i] == 0.0:
+                end = i
+                while end <= last and left[end] == 0.0:
+                    end += 1
+                if end - i >= LOST_RUN:
+                    self.lost.append((i, end))
+                    self.left[i:end] = array.array("f", [math.nan] * (end - i))
+                i = end
+            else:
+                i += 1
         self.peak = max((abs(x) for x in stereo), default=0.0)
         self.env = envelope(self.left, pss.RATE)
         self.sounds = segments(self.env)
@@ -287,9 +353,14 @@ class ChimeOnRealServer(unittest.TestCase):
 
     def assertWholeChime(self, rec, first, end, what):
         duration = rec.seconds(end - first)
-        self.assertAlmostEqual(duration, self.image.duration, delta=DURATION_SLACK,
+        # Frames the server dropped right at either edge may belong to it.
+        edges = rec.env[max(0, first - 6):first] + rec.env[end:end + 6]
+        slack = DURATION_SLACK + FRAME * sum(1 for level in edges if level is None)
+        self.assertAlmostEqual(duration, self.image.duration, delta=slack,
                                msg=f"{what} sounded {duration:.3f} s, the chime is {self.image.duration:.3f} s")
-        ratio = energy(rec.samples(first, end), pss.RATE) / self.image.energy
+        lost = lost_share(rec.env[first:end])
+        self.assertLess(lost, LOST_LIMIT, f"the server dropped {lost:.0%} of {what}: nothing left to judge")
+        ratio = envelope_energy(rec.env[first:end], self.image.env)
         self.assertAlmostEqual(ratio, 1.0, delta=0.15, msg=f"{what} has {ratio:.2f} of the chime's energy")
         error = shape_error(rec.env[first:end], self.image.env)
         self.assertLess(error, SHAPE_LIMIT, f"{what} does not sound like the chime (envelope off by {error:.2f})")
@@ -381,14 +452,14 @@ class ChimeOnRealServer(unittest.TestCase):
         rec = self.stop_recording()
         self.assertEqual(len(rec.sounds), 9, f"sounds heard: {rec.sounds}")
         first, end = rec.sounds[0]
-        reference = energy(rec.samples(first, end), pss.RATE)
+        reference = rec.env[first:end]
         for n, (first, end) in enumerate(rec.sounds[:8], 1):
             self.assertWholeChime(rec, first, end, f"chime {n}")
-            ratio = energy(rec.samples(first, end), pss.RATE) / reference
+            ratio = envelope_energy(rec.env[first:end], reference)
             self.assertAlmostEqual(ratio, 1.0, delta=0.1, msg=f"chime {n} has {ratio:.2f} of the first one's energy")
         first, end = rec.sounds[8]
         self.assertAlmostEqual(rec.seconds(end - first), seconds, delta=DURATION_SLACK)
-        inner = rec.samples(first + 5, end - 5)
+        inner = known(rec.samples(first + 5, end - 5))
         rms = math.sqrt(sum(x * x for x in inner) / len(inner))
         self.assertAlmostEqual(rms, amplitude / math.sqrt(2), delta=0.01,
                                msg=f"another application's tone comes out at RMS {rms:.3f}")

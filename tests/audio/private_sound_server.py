@@ -24,6 +24,10 @@ import time
 
 SINK = "quintaveo_test_sink"
 RATE = 48000
+# What the keep-alive stream plays: one step of 16-bit sound, far below
+# hearing and the chime's analysis, so that a cycle the server drops shows
+# as exact zeros, which nothing else leaves.
+PILOT = 1 / 32768
 
 
 class ServerError(RuntimeError):
@@ -115,7 +119,7 @@ class SoundServer:
 
     def start(self):
         """Starts the bus (once) and the server, with the null sink as default
-        and a silent stream into it, so its monitor runs without gaps."""
+        and the pilot streaming into it, so its monitor runs without gaps."""
         if self.bus is None:
             address = os.path.join(self.root, "bus-address")
             with open(address, "wb") as out, open(self.log("dbus"), "ab") as err:
@@ -142,8 +146,16 @@ class SoundServer:
         self.wait_for("the default sink", self._make_default_sink)
         self.keep_alive = self.spawn("keep-alive", ["pacat", "--playback", f"--device={SINK}", "--raw",
                                                     "--format=s16le", f"--rate={RATE}", "--channels=1",
-                                                    "--latency-msec=50", "/dev/zero"])
+                                                    "--latency-msec=50", self._pilot()])
         self.wait_for("the keep-alive stream", lambda: "pacat" in self.pactl("list", "sink-inputs", check=False))
+
+    def _pilot(self):
+        """A file of the pilot, long enough for any test's server."""
+        path = os.path.join(self.root, "pilot.raw")
+        if not os.path.exists(path):
+            with open(path, "wb") as f:
+                f.write(round(PILOT * 32768).to_bytes(2, "little", signed=True) * (RATE * 600))
+        return path
 
     def _make_default_sink(self):
         self.pactl("set-default-sink", SINK, check=False)
