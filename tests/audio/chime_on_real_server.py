@@ -44,7 +44,11 @@ CUT_REACH = int(0.2 * pss.RATE)  # samples either side of the restart that the c
 # keep-alive's pilot too: such stretches are exact zeros where the pilot
 # never is. They are the server's, not the game's, and are left out of every
 # comparison as unknown (NaN); more than this share of a chime lost leaves
-# nothing to judge.
+# nothing to judge. A stream the server serves late instead is held back
+# whole cycles: the pilot alone sounds for exactly a cycle, on the cycle
+# grid, inside the chime, which then goes on where it stopped. The game
+# writes each chime whole before it plays, so it leaves no such hole; those
+# cycles are cut out again before the recording is judged.
 LOST_RUN = 64        # samples of exact zeros that make a lost stretch
 LOST_LIMIT = 0.25
 
@@ -247,9 +251,26 @@ class Recording:
                 i = end
             else:
                 i += 1
+        self.held = []
+        for first, end in segments(envelope(self.left, pss.RATE)):
+            at = first * FRAME_SAMPLES - FRAME_SAMPLES
+            stop = min(len(self.left), end * FRAME_SAMPLES + FRAME_SAMPLES)
+            at += -at % pss.QUANTUM
+            while at + pss.QUANTUM <= stop:
+                if all(x == 0.0 for x in self.left[at:at + pss.QUANTUM]) and self._sounds_around(at):
+                    self.held.append(at)
+                at += pss.QUANTUM
+        for at in reversed(self.held):
+            del self.left[at:at + pss.QUANTUM]
         self.peak = max((abs(x) for x in stereo), default=0.0)
         self.env = envelope(self.left, pss.RATE)
         self.sounds = segments(self.env)
+
+    def _sounds_around(self, at):
+        """Whether the chime sounds right before and right after the cycle at at."""
+        before = known(self.left[max(0, at - FRAME_SAMPLES):at])
+        after = known(self.left[at + pss.QUANTUM:at + pss.QUANTUM + FRAME_SAMPLES])
+        return any(abs(x) > SOUNDING for x in before) and any(abs(x) > SOUNDING for x in after)
 
     def seconds(self, frames):
         return frames * FRAME

@@ -28,6 +28,8 @@ RATE = 48000
 # hearing and the chime's analysis, so that a cycle the server drops shows
 # as exact zeros, which nothing else leaves.
 PILOT = 1 / 32768
+# Samples per cycle of the server's graph (43 ms); see start().
+QUANTUM = 2048
 
 
 class ServerError(RuntimeError):
@@ -64,7 +66,7 @@ class SoundServer:
         # restart's hand-over gap and the part of a draining stream that
         # pipewire-pulse drops (what is left once it is less than a cycle)
         # longer than the test's slack, so the test runs alone instead.
-        quantum = 2048
+        quantum = QUANTUM
         for conf, text in (("pipewire/pipewire.conf.d/quantum.conf",
                             f"context.properties = {{ default.clock.min-quantum = {quantum}"
                             f" default.clock.quantum = {quantum} default.clock.max-quantum = {quantum} }}\n"),
