@@ -8,8 +8,4 @@ build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUINTAVEO_WERROR=ON -DQUINTAVEO_SANITIZE=ON -DQUINTAVEO_BUILD_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
-# The chime through a real sound server (label audio) is left out: on a
-# loaded or shared machine the private PipeWire drops whole cycles of every
-# stream now and then, and the test cannot yet tell all of them from the
-# game's own faults. Run it on its own with: ctest -L audio
-ctest --output-on-failure --parallel "$(nproc)" -LE audio "$@"
+ctest --output-on-failure --parallel "$(nproc)" "$@"

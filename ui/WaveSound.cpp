@@ -400,26 +400,34 @@ void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading)
   }
   const TPcm& pcm = *fading.Pcm;
   const std::size_t total = pcm.Samples.size() / pcm.Channels;
-  const std::size_t frame =
-      std::min(total, static_cast<std::size_t>(timing->read_index) / (sizeof(std::int16_t) * pcm.Channels));
-  // 5 ms, a raised-cosine fall from the sample the server reads next, then
-  // silence over the rest of the chime. Written at the server's read
-  // position, it replaces what is left: pipewire-pulse drops whatever lies
-  // past such a write, a server that kept it would play silence.
-  const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
-  std::vector<std::int16_t> fade(std::max(frames, total - frame) * pcm.Channels, 0);
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double gain =
-        0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
-    for (std::size_t c = 0; c < pcm.Channels; ++c) {
-      const std::size_t at = (frame + i) * pcm.Channels + c;
-      if (at < pcm.Samples.size())
+  const std::size_t bytesPerFrame = sizeof(std::int16_t) * pcm.Channels;
+  const std::size_t read = std::min(total, static_cast<std::size_t>(timing->read_index) / bytesPerFrame);
+  // The server reads on while this answer travels and the fade comes back: a
+  // cycle or more on a loaded machine. A fade laid at the read position it
+  // arrives at would then fade samples from before that, a jump back in the
+  // waveform, which clicks. So the fade goes at its own place in the stream,
+  // a tenth of a second on, longer than a write takes to come back: the
+  // chime sounds on that long under the new one, unchanged, and whatever the
+  // server reads next joins what it played.
+  const std::size_t frame = std::min(total, read + pcm.Rate / 10);
+  if (frame < total) {
+    // 5 ms, a raised-cosine fall, then silence over the rest of the chime:
+    // pipewire-pulse drops whatever lies past such a write, a server that
+    // kept it would play silence.
+    const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
+    std::vector<std::int16_t> fade((total - frame) * pcm.Channels, 0);
+    for (std::size_t i = 0; i < frames && frame + i < total; ++i) {
+      const double gain =
+          0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
+      for (std::size_t c = 0; c < pcm.Channels; ++c) {
+        const std::size_t at = (frame + i) * pcm.Channels + c;
         fade[i * pcm.Channels + c] = static_cast<std::int16_t>(std::lround(pcm.Samples[at] * gain));
+      }
     }
+    if (pa_stream_write(AStream, fade.data(), fade.size() * sizeof(std::int16_t), nullptr,
+                        static_cast<std::int64_t>(frame * bytesPerFrame), PA_SEEK_ABSOLUTE) < 0)
+      self.EndFading(fading);
   }
-  if (pa_stream_write(AStream, fade.data(), fade.size() * sizeof(std::int16_t), nullptr, 0,
-                      PA_SEEK_RELATIVE_ON_READ) < 0)
-    self.EndFading(fading);
   // The old chime's drain, asked for when it started, now ends with the fade.
   // Sent right after the fade, the new chime starts in the cycle it plays in.
   self.WriteChime();

@@ -25,10 +25,10 @@ import time
 SINK = "quintaveo_test_sink"
 RATE = 48000
 # What the keep-alive stream plays: one step of 16-bit sound, far below
-# hearing and the chime's analysis, so that a cycle the server drops shows
-# as exact zeros, which nothing else leaves.
+# hearing, so that a cycle the server drops shows as exact zeros, which
+# nothing else leaves.
 PILOT = 1 / 32768
-# Samples per cycle of the server's graph (43 ms); see start().
+# Samples per cycle of the server's graph at RATE (43 ms); see SoundServer.
 QUANTUM = 2048
 
 
@@ -42,7 +42,12 @@ def _die_with_parent():
 
 
 class SoundServer:
-    def __init__(self):
+    """rate and channels are the null sink's and the whole graph's, so a
+    stream in that format reaches the monitor unconverted; quantum is the
+    graph's cycle, in samples."""
+
+    def __init__(self, rate=RATE, channels=2, quantum=QUANTUM):
+        self.rate, self.channels, self.quantum = rate, channels, quantum
         for tool in ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "pacat", "parecord"):
             if not shutil.which(tool):
                 raise ServerError(f"{tool} is not installed: run scripts/deps.sh")
@@ -56,23 +61,21 @@ class SoundServer:
                         XDG_CONFIG_HOME=os.path.join(self.root, "config"),
                         XDG_STATE_HOME=os.path.join(self.root, "state"),
                         XDG_DATA_HOME=os.path.join(self.root, "data"))
-        # The server's graph runs in cycles; a cycle that one of its threads
-        # finishes late is mixed without the late stream: a whole cycle of
-        # the chime comes out as exact zeros. On a loaded 2-core machine such
-        # stalls last tens of milliseconds, now and then over 100 ms (the
-        # server logs the graph as not finished, its clients as too slow).
-        # Cycles of 2048 samples (43 ms) leave room for the shorter ones.
-        # Longer cycles lose fewer chimes under stress-ng, but make a
-        # restart's hand-over gap and the part of a draining stream that
-        # pipewire-pulse drops (what is left once it is less than a cycle)
-        # longer than the test's slack, so the test runs alone instead.
-        quantum = QUANTUM
-        for conf, text in (("pipewire/pipewire.conf.d/quantum.conf",
-                            f"context.properties = {{ default.clock.min-quantum = {quantum}"
+        # The server's graph runs in cycles. On a loaded or shared machine its
+        # threads now and then wake too late to finish one; that cycle comes
+        # out of the monitor as exact zeros, every stream in it, the pilot
+        # too, and the streams go on where they would have been. About 45 ms
+        # cycles leave room for the shorter stalls; longer ones would lose
+        # fewer, but pipewire-pulse drops what is left of a draining stream
+        # once it is less than a cycle.
+        for conf, text in (("pipewire/pipewire.conf.d/graph.conf",
+                            f"context.properties = {{ default.clock.rate = {rate}"
+                            f" default.clock.allowed-rates = [ {rate} ]"
+                            f" default.clock.min-quantum = {quantum}"
                             f" default.clock.quantum = {quantum} default.clock.max-quantum = {quantum} }}\n"),
                            ("pipewire/pipewire-pulse.conf.d/quantum.conf",
-                            f"pulse.properties = {{ pulse.min.quantum = {quantum}/{RATE}"
-                            f" pulse.default.req = {quantum}/{RATE} }}\n")):
+                            f"pulse.properties = {{ pulse.min.quantum = {quantum}/{rate}"
+                            f" pulse.default.req = {quantum}/{rate} }}\n")):
             path = os.path.join(self.env["XDG_CONFIG_HOME"], conf)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
@@ -135,20 +138,35 @@ class SoundServer:
                 time.sleep(0.05)
             with open(address) as f:
                 self.env["DBUS_SESSION_BUS_ADDRESS"] = f.readline().strip()
+        try:
+            self._start_daemons()
+        except ServerError as first:
+            # Seen once in about a hundred starts on a loaded machine:
+            # pipewire-pulse exited with status 239 before it answered. One
+            # more try; a server that cannot start twice fails the test.
+            print(f"private_sound_server: starting again after: {first}", file=sys.stderr)
+            self._stop_daemons()
+            try:
+                self._start_daemons()
+            except ServerError as second:
+                raise ServerError(f"{second}\n(the first try: {first})") from None
+
+    def _start_daemons(self):
         runtime = self.env["XDG_RUNTIME_DIR"]
         self.daemons["pipewire"] = self.spawn("pipewire", ["pipewire"])
         self.wait_for("PipeWire", lambda: os.path.exists(os.path.join(runtime, "pipewire-0")))
         self.daemons["wireplumber"] = self.spawn("wireplumber", ["wireplumber"])
         self.daemons["pipewire-pulse"] = self.spawn("pipewire-pulse", ["pipewire-pulse"])
         self.wait_for("pipewire-pulse", lambda: self.pactl("info", check=False) != "")
-        self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}")
+        self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={self.rate}",
+                   f"channels={self.channels}")
         self.wait_for("the null sink", lambda: SINK in self.pactl("list", "short", "sinks", check=False))
         # pipewire-pulse keeps the default in WirePlumber's settings, which
         # it may not have found yet ("Not supported"): asked again until set.
         self.wait_for("the default sink", self._make_default_sink)
         self.keep_alive = self.spawn("keep-alive", ["pacat", "--playback", f"--device={SINK}", "--raw",
-                                                    "--format=s16le", f"--rate={RATE}", "--channels=1",
-                                                    "--latency-msec=50", self._pilot()])
+                                                    "--format=s16le", f"--rate={self.rate}", "--channels=1",
+                                                    "--latency-msec=1000", self._pilot()])
         self.wait_for("the keep-alive stream", lambda: "pacat" in self.pactl("list", "sink-inputs", check=False))
 
     def _pilot(self):
@@ -156,7 +174,7 @@ class SoundServer:
         path = os.path.join(self.root, "pilot.raw")
         if not os.path.exists(path):
             with open(path, "wb") as f:
-                f.write(round(PILOT * 32768).to_bytes(2, "little", signed=True) * (RATE * 600))
+                f.write(round(PILOT * 32768).to_bytes(2, "little", signed=True) * (self.rate * 600))
         return path
 
     def _make_default_sink(self):
@@ -164,9 +182,10 @@ class SoundServer:
         return self.pactl("get-default-sink", check=False).strip() == SINK
 
     def record(self, path):
-        """Starts recording the sink's monitor, mono float at RATE, to path."""
+        """Starts recording the sink's monitor as it is, in float, to path."""
         return self.spawn("record", ["parecord", f"--device={SINK}.monitor", "--raw", "--format=float32le",
-                                     f"--rate={RATE}", "--channels=2", "--latency-msec=20", path])
+                                     f"--rate={self.rate}", f"--channels={self.channels}", "--latency-msec=20",
+                                     path])
 
     def stream_count(self, application):
         """How many playback streams of the named application are open."""
@@ -175,18 +194,20 @@ class SoundServer:
 
     def kill_server(self):
         """Kills the server's processes at once, as a crash would."""
-        for proc in [self.keep_alive, *self.daemons.values()]:
+        self._stop_daemons(signal.SIGKILL)
+
+    def _stop_daemons(self, sig=signal.SIGTERM):
+        for proc in [self.keep_alive, *reversed(list(self.daemons.values()))]:
             if proc is not None:
-                _end(proc, signal.SIGKILL)
+                _end(proc, sig)
         self.daemons.clear()
         self.keep_alive = None
 
     def stop(self):
-        for proc in [self.keep_alive, *reversed(list(self.daemons.values())), self.bus]:
-            if proc is not None:
-                _end(proc, signal.SIGTERM)
-        self.daemons.clear()
-        self.keep_alive = self.bus = None
+        self._stop_daemons()
+        if self.bus is not None:
+            _end(self.bus, signal.SIGTERM)
+        self.bus = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 
