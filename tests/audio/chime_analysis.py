@@ -11,7 +11,7 @@ The server's own faults are told apart from the game's by what they leave:
 - a cycle the server loses comes out as exact zeros, the pilot too; the
   chime goes on where it would have been, or a whole cycle later;
 - a cycle in which it holds the chime back is the pilot alone, for whole
-  cycles, next to a lost one; the chime then goes on with its next sample;
+  cycles; the chime then goes on with its next sample;
 - a cycle in which it loses the pilot's stream is the chime alone, and the
   chime may lose that cycle next to it.
 The game writes each chime whole before it plays, so it leaves none of these.
@@ -166,11 +166,12 @@ def follow(rec, image, voice, t, i, quantum):
         if not rec.silent(t):
             break
         # Silence where the chime sounds is the server's if it is whole cycles
-        # in which it held the chime back, or lost it: then every sample of
-        # the chime that went is exact zeros, pilot and all, or, in a cycle
-        # in which it lost the pilot next to it, the pilot alone. The chime
-        # then goes on, held back the whole cycles, or where it would have
-        # been. The game writes each chime whole, so it leaves no such hole.
+        # in which it held the chime back, the chime going on with its next
+        # sample after them, or cycles in which it lost the chime, which then
+        # goes on where it would have been: every sample of it that went is
+        # exact zeros, pilot and all, or the pilot alone next to a cycle in
+        # which the server lost the pilot. The game writes each chime whole,
+        # so it leaves no such hole.
         end = t
         while end < len(rec) and rec.silent(end):
             end += 1
@@ -185,11 +186,12 @@ def follow(rec, image, voice, t, i, quantum):
         j = place(rec, image, end) if end < len(rec) else None
         pilot_lost = (_pilot_lost(rec, image, t - quantum, i - quantum, quantum)
                       or (j is not None and _pilot_lost(rec, image, end, j, quantum)))
-        if j is not None and j >= i and (rec.lost_near(t, end) or pilot_lost):
+        if j is not None and j >= i:
             skipped = j - i
             delay = (end - t) - skipped
-            if delay >= 0 and delay % quantum == 0 and (
-                    pilot_lost or _gone(rec, image, t + delay, i, skipped) or _gone(rec, image, t, i, skipped)):
+            if delay >= 0 and delay % quantum == 0 and (skipped == 0 or pilot_lost or (
+                    rec.lost_near(t, end)
+                    and (_gone(rec, image, t + delay, i, skipped) or _gone(rec, image, t, i, skipped)))):
                 voice.lost += skipped
                 if delay:
                     voice.held.append(t)

@@ -9,14 +9,12 @@ test drives the game's main window offscreen through chime_driver, records
 the monitor, and afterwards takes the recording apart into the chimes the
 server played, each compared sample for sample with the compiled-in image.
 
-The server's own faults are told apart from the game's by what they leave:
-- a cycle the server loses is exact zeros, where the keep-alive's pilot
-  never is; the chime goes on where it would have been (measured), and the
-  lost samples count as unknown;
-- a cycle in which the server holds a stream back is the pilot alone for
-  whole cycles, after which the chime goes on with its next sample.
-Where what a check needs was lost, the take proves nothing either way and is
-played again, at most ATTEMPTS times; a sample that is wrong fails at once.
+The server's own faults (a cycle lost, a stream held back a cycle, the
+keep-alive's stream lost for one) leave marks in the recording that nothing
+the game does can leave, and chime_analysis.py lets those through and
+nothing else. Where the server lost what a check needs, the take proves
+nothing either way and is played again, at most ATTEMPTS times; a sample
+that is wrong fails at once.
 
 Usage: chime_on_real_server.py CHIME_DRIVER SOLVED_WAV
 """

@@ -67,6 +67,8 @@ class ServerFaultsPass(unittest.TestCase):
             "untouched": whole_with(played(4 * Q, 5 * Q)),
             "a cycle lost in place": whole_with(lost(Q)),
             "a cycle lost, the chime a cycle late": whole_with(lost(Q), resume=4 * Q),
+            "held a cycle": whole_with(pilot(Q), resume=4 * Q),
+            "held two cycles early on": pilot(LEAD) + played(0, Q) + pilot(2 * Q) + played(Q) + pilot(4 * Q),
             "held a cycle, then the next lost in place": whole_with(pilot(Q) + lost(Q), resume=5 * Q),
             "lost in place next to a cycle without the pilot":
                 whole_with(pilot(Q) + played(5 * Q, 6 * Q, with_pilot=False), resume=6 * Q),
@@ -98,7 +100,8 @@ class GameFaultsFail(unittest.TestCase):
     def test_a_chime_that_is_not_played_as_written(self):
         cases = {
             "a cycle of silence": whole_with(pilot(Q)),
-            "held a cycle with nothing lost": whole_with(pilot(Q), resume=4 * Q),
+            "held half a cycle": whole_with(pilot(Q // 2), resume=4 * Q),
+            "held a cycle and a half": whole_with(pilot(3 * Q // 2), resume=4 * Q),
             "cut short": pilot(LEAD) + played(0, 8 * Q) + pilot(12 * Q),
             "2 % quieter": pilot(LEAD) + played(gain=0.98) + pilot(Q),
             "started 0.1 s into itself": pilot(LEAD) + played(1102) + pilot(Q),
