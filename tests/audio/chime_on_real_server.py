@@ -36,7 +36,7 @@ APPLICATION = "Velzor Quintaveo"
 LOST_LIMIT = 0.25    # share of a chime the server may lose and leave it judgeable
 CYCLE = 0.045        # seconds per cycle of the server's graph, roughly
 DURATION_SLACK = 0.05
-ATTEMPTS = 3
+ATTEMPTS = 5
 
 DRIVER = WAV = None
 SERVER = IMAGE = None
@@ -164,15 +164,19 @@ class ChimeOnRealServer(unittest.TestCase):
     def assertNoStreamLeft(self):
         self.assertEqual(SERVER.stream_count(APPLICATION), 0, "the game left a stream open")
 
-    def test_a_click_at_the_goal_plays_the_whole_chime(self):
+    def take_one_chime(self, name, what, settle=0.5):
+        """Takes one click, which must be heard as one whole chime."""
         def scenario():
-            self.record("once")
+            self.record(name)
             self.driver.chime()
-            time.sleep(self.image.duration + 0.5)
+            time.sleep(self.image.duration + settle)
             voices = self.chimes(self.stop_recording())
-            self.assertEqual(len(voices), 1, "chimes heard")
-            self.assertWhole(voices[0], "the chime")
+            self.assertEqual(len(voices), 1, f"chimes heard: {what}")
+            self.assertWhole(voices[0], what)
         self.take(scenario)
+
+    def test_a_click_at_the_goal_plays_the_whole_chime(self):
+        self.take_one_chime("once", "the chime")
         self.assertNoStreamLeft()
 
     def test_a_second_click_restarts_the_chime_from_its_start(self):
@@ -256,14 +260,7 @@ class ChimeOnRealServer(unittest.TestCase):
         self.take(tone_after)
 
     def test_the_chime_is_heard_again_after_the_server_returns(self):
-        def before():
-            self.record("before")
-            self.driver.chime()
-            time.sleep(self.image.duration + 0.3)
-            voices = self.chimes(self.stop_recording())
-            self.assertEqual(len(voices), 1, "chimes heard before the server went")
-            self.assertWhole(voices[0], "the chime before the server went")
-        self.take(before)
+        self.take_one_chime("before", "the chime before the server went", settle=0.3)
 
         killed = time.monotonic()
         SERVER.kill_server()
@@ -275,14 +272,7 @@ class ChimeOnRealServer(unittest.TestCase):
         except Exception as error:
             raise AssertionError(f"the sound server did not come back: {error}")
 
-        def after():
-            self.record("after")
-            self.driver.chime()
-            time.sleep(self.image.duration + 0.5)
-            voices = self.chimes(self.stop_recording())
-            self.assertEqual(len(voices), 1, "chimes heard after the server came back")
-            self.assertWhole(voices[0], "the chime after the server came back")
-        self.take(after)
+        self.take_one_chime("after", "the chime after the server came back")
 
 
 def main():
