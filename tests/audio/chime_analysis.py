@@ -12,8 +12,9 @@ The server's own faults are told apart from the game's by what they leave:
   chime goes on where it would have been, or a whole cycle later;
 - a cycle in which it holds the chime back is the pilot alone, for whole
   cycles; the chime then goes on with its next sample;
-- a cycle in which it loses the pilot's stream is the chime alone, and the
-  chime may lose that cycle next to it.
+- a cycle in which it loses the pilot's stream is the chime alone;
+- next to a cycle lost either way, the chime may be missing a cycle while
+  the pilot sounds, and goes on where it would have been.
 The game writes each chime whole before it plays, so it leaves none of these.
 Where the server lost what a judgement needs, Unjudgeable is raised: such a
 take proves nothing either way.
@@ -168,10 +169,10 @@ def follow(rec, image, voice, t, i, quantum):
         # Silence where the chime sounds is the server's if it is whole cycles
         # in which it held the chime back, the chime going on with its next
         # sample after them, or cycles in which it lost the chime, which then
-        # goes on where it would have been: every sample of it that went is
-        # exact zeros, pilot and all, or the pilot alone next to a cycle in
-        # which the server lost the pilot. The game writes each chime whole,
-        # so it leaves no such hole.
+        # goes on where it would have been, and the server shows it lost
+        # cycles there: exact zeros, pilot and all, among them, or the pilot
+        # missing next to them. The game writes each chime whole, so it
+        # leaves no such hole.
         end = t
         while end < len(rec) and rec.silent(end):
             end += 1
@@ -189,9 +190,7 @@ def follow(rec, image, voice, t, i, quantum):
         if j is not None and j >= i:
             skipped = j - i
             delay = (end - t) - skipped
-            if delay >= 0 and delay % quantum == 0 and (skipped == 0 or pilot_lost or (
-                    rec.lost_near(t, end)
-                    and (_gone(rec, image, t + delay, i, skipped) or _gone(rec, image, t, i, skipped)))):
+            if delay >= 0 and delay % quantum == 0 and (skipped == 0 or pilot_lost or rec.lost_near(t, end)):
                 voice.lost += skipped
                 if delay:
                     voice.held.append(t)

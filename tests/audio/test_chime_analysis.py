@@ -70,6 +70,7 @@ class ServerFaultsPass(unittest.TestCase):
             "held a cycle": whole_with(pilot(Q), resume=4 * Q),
             "held two cycles early on": pilot(LEAD) + played(0, Q) + pilot(2 * Q) + played(Q) + pilot(4 * Q),
             "held a cycle, then the next lost in place": whole_with(pilot(Q) + lost(Q), resume=5 * Q),
+            "lost, then the chime alone lost": whole_with(lost(Q) + pilot(Q), resume=6 * Q),
             "lost in place next to a cycle without the pilot":
                 whole_with(pilot(Q) + played(5 * Q, 6 * Q, with_pilot=False), resume=6 * Q),
             "its last sounds lost": pilot(LEAD) + played(0, IMAGE.tail - 100) + lost(Q) + pilot(4 * Q),
