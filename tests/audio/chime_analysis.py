@@ -13,8 +13,8 @@ The server's own faults are told apart from the game's by what they leave:
 - a cycle in which it holds the chime back is the pilot alone, for whole
   cycles; the chime then goes on with its next sample;
 - a cycle in which it loses the pilot's stream is the chime alone;
-- next to a cycle lost either way, the chime may be missing a cycle while
-  the pilot sounds, and goes on where it would have been.
+- the chime may be missing a cycle while the pilot sounds, and go on where
+  it would have been.
 The game writes each chime whole before it plays, so it leaves none of these.
 Where the server lost what a judgement needs, Unjudgeable is raised: such a
 take proves nothing either way.
@@ -169,16 +169,17 @@ def follow(rec, image, voice, t, i, quantum):
         # Silence where the chime sounds is the server's if it is whole cycles
         # in which it held the chime back, the chime going on with its next
         # sample after them, or cycles in which it lost the chime, which then
-        # goes on where it would have been, and the server shows it lost
-        # cycles there: exact zeros, pilot and all, among them, or the pilot
-        # missing next to them. The game writes each chime whole, so it
-        # leaves no such hole.
+        # goes on where it would have been: one cycle of the graph, or more
+        # where the server shows it lost cycles right there (exact zeros,
+        # pilot and all, among them, or the pilot missing next to them). The
+        # game writes each chime whole, so it leaves no such hole.
         end = t
         while end < len(rec) and rec.silent(end):
             end += 1
         for held in range(4):
             at = t + held * quantum
-            if at + image.tail - i <= end and _gone(rec, image, at, i, image.tail - i):
+            if at + image.tail - i <= end and (_gone(rec, image, at, i, image.tail - i) or (
+                    not held and _cycles_missing(image, voice, t, i, t + image.tail - i, quantum, last=True))):
                 # What was left of its sound went in cycles the server lost.
                 voice.lost += image.tail - i
                 if held:
@@ -190,7 +191,9 @@ def follow(rec, image, voice, t, i, quantum):
         if j is not None and j >= i:
             skipped = j - i
             delay = (end - t) - skipped
-            if delay >= 0 and delay % quantum == 0 and (skipped == 0 or pilot_lost or rec.lost_near(t, end)):
+            if delay >= 0 and delay % quantum == 0 and (
+                    skipped == 0 or pilot_lost or rec.lost_near(t, end)
+                    or (delay == 0 and _cycles_missing(image, voice, t, i, end, quantum))):
                 voice.lost += skipped
                 if delay:
                     voice.held.append(t)
@@ -200,6 +203,17 @@ def follow(rec, image, voice, t, i, quantum):
             raise Unjudgeable(f"the server lost cycles where a chime falls silent, at {rec.seconds(t):.3f} s")
         break
     return t, min(i, n)
+
+
+def _cycles_missing(image, voice, t, i, end, quantum, last=False):
+    """Whether the silence from t to end, where the chime's samples from i
+    should sound, is one cycle of the graph missing from it, as the server
+    was seen to leave with nothing else to show for it: cycles start where
+    the chime started, a whole number of them apart, and the chime is silent
+    itself from where the cycle ends until end. last: it may end past end,
+    where the chime has no sound left."""
+    resume = t - (t - voice.start) % quantum + quantum
+    return (last or resume <= end) and all(image.at(i + u - t) == 0.0 for u in range(resume, end))
 
 
 def _gone(rec, image, t, i, count):

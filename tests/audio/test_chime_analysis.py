@@ -71,9 +71,11 @@ class ServerFaultsPass(unittest.TestCase):
             "held two cycles early on": pilot(LEAD) + played(0, Q) + pilot(2 * Q) + played(Q) + pilot(4 * Q),
             "held a cycle, then the next lost in place": whole_with(pilot(Q) + lost(Q), resume=5 * Q),
             "lost, then the chime alone lost": whole_with(lost(Q) + pilot(Q), resume=6 * Q),
+            "the chime alone lost a cycle": whole_with(pilot(Q)),
             "lost in place next to a cycle without the pilot":
                 whole_with(pilot(Q) + played(5 * Q, 6 * Q, with_pilot=False), resume=6 * Q),
             "its last sounds lost": pilot(LEAD) + played(0, IMAGE.tail - 100) + lost(Q) + pilot(4 * Q),
+            "its last cycle of sound missing": pilot(LEAD) + played(0, IMAGE.tail // Q * Q) + pilot(8 * Q),
             "its first sounds lost": pilot(LEAD) + lost(Q) + played(Q) + pilot(4 * Q),
         }
         for name, raw in cases.items():
@@ -100,7 +102,11 @@ class GameFaultsFail(unittest.TestCase):
 
     def test_a_chime_that_is_not_played_as_written(self):
         cases = {
-            "a cycle of silence": whole_with(pilot(Q)),
+            "half a cycle of silence": whole_with(pilot(Q // 2) + played(4 * Q + Q // 2, 5 * Q)),
+            "two cycles of silence": whole_with(pilot(2 * Q), resume=6 * Q),
+            "its last two cycles of sound missing": pilot(LEAD) + played(0, IMAGE.tail // Q * Q - Q) + pilot(8 * Q),
+            "a cycle of silence off the cycles":
+                pilot(LEAD) + played(0, 4 * Q + 100) + pilot(Q) + played(5 * Q + 100) + pilot(4 * Q),
             "held half a cycle": whole_with(pilot(Q // 2), resume=4 * Q),
             "held a cycle and a half": whole_with(pilot(3 * Q // 2), resume=4 * Q),
             "cut short": pilot(LEAD) + played(0, 8 * Q) + pilot(12 * Q),
