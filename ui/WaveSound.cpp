@@ -19,6 +19,13 @@ std::uint32_t ReadLe(const QByteArray& AData, qsizetype APos, int ABytes) {
   return value;
 }
 
+// How far past the server's reported read position a restart's fade starts,
+// in frames: longer than the answer takes to come back with the fade, even
+// on a loaded machine, so the server has not read there yet.
+std::size_t FadeLead(const TPcm& APcm) {
+  return APcm.Rate / 10;
+}
+
 } // namespace
 
 std::optional<TPcm> DecodeWave(const QByteArray& AImage) {
@@ -155,6 +162,7 @@ private:
   std::shared_ptr<const TPcm> FPcm;  // what the next chime plays
   std::shared_ptr<const TPcm> FSent; // what FStream plays
   bool FWritten = false;             // FStream's samples are on their way to the server
+  std::size_t FLeadIn = 0;           // frames of silence FStream plays before its chime
   std::list<TFading> FFading;
   TFading* FOutgoing = nullptr; // the sounding chime FStream replaces, not yet faded
   bool FQueued = false;         // a request waits for the loop thread
@@ -287,7 +295,12 @@ void TChimePlayer::StartChime() {
   // the server, the buffer of each new stream can come out smaller than the
   // last, until chimes are cut short.
   const auto bytes = static_cast<std::uint32_t>(FSent->Samples.size() * sizeof(std::int16_t));
-  const pa_buffer_attr attr{bytes, bytes, bytes, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
+  // A chime that replaces one may wait behind a lead-in of silence for the
+  // old one's fade (see OnFadeTiming); the buffer holds that too, and it
+  // starts once the chime's own length is there.
+  const auto room = static_cast<std::uint32_t>(FOutgoing ? FadeLead(*FSent) * FSent->Channels * sizeof(std::int16_t) : 0);
+  const pa_buffer_attr attr{bytes + room, bytes + room, bytes, static_cast<std::uint32_t>(-1),
+                            static_cast<std::uint32_t>(-1)};
   if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
     StopChime();
 }
@@ -317,7 +330,9 @@ void TChimePlayer::WriteChime() {
   if (!FStream || FWritten || pa_stream_get_state(FStream) != PA_STREAM_READY)
     return;
   FWritten = true;
-  const std::vector<std::int16_t>& samples = FSent->Samples;
+  std::vector<std::int16_t> samples(FLeadIn * FSent->Channels, 0);
+  samples.insert(samples.end(), FSent->Samples.begin(), FSent->Samples.end());
+  FLeadIn = 0;
   // libpulse copies the samples, so the image need not outlive the stream.
   if (pa_stream_write(FStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
       0) {
@@ -361,6 +376,7 @@ void TChimePlayer::StopChime() {
   FStream = nullptr;
   FSent.reset();
   FWritten = false;
+  FLeadIn = 0;
 }
 
 void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
@@ -401,19 +417,21 @@ void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading)
   const TPcm& pcm = *fading.Pcm;
   const std::size_t total = pcm.Samples.size() / pcm.Channels;
   const std::size_t bytesPerFrame = sizeof(std::int16_t) * pcm.Channels;
-  const std::size_t read = std::min(total, static_cast<std::size_t>(timing->read_index) / bytesPerFrame);
+  const std::size_t reached = std::min(total, static_cast<std::size_t>(timing->read_index) / bytesPerFrame);
   // The server reads on while this answer travels and the fade comes back: a
   // cycle or more on a loaded machine. A fade laid at the read position it
   // arrives at would then fade samples from before that, a jump back in the
   // waveform, which clicks. So the fade goes at its own place in the stream,
-  // a tenth of a second on, longer than a write takes to come back: the
-  // chime sounds on that long under the new one, unchanged, and whatever the
-  // server reads next joins what it played.
-  const std::size_t frame = std::min(total, read + pcm.Rate / 10);
+  // FadeLead() on, where the server has not read yet, and whatever the
+  // server reads next joins what it played. The new chime waits behind a
+  // lead-in of silence as long, less the time this answer took to get here,
+  // so that it starts as the old one fades instead of sounding over it, or
+  // at the most a cycle of the server's later.
+  const std::size_t frame = std::min(total, reached + FadeLead(pcm));
+  const auto since = static_cast<std::size_t>(pa_timeval_age(&timing->timestamp) * pcm.Rate / PA_USEC_PER_SEC);
+  self.FLeadIn = (frame - reached - std::min(frame - reached, since)) * self.FSent->Rate / pcm.Rate;
   if (frame < total) {
-    // 5 ms, a raised-cosine fall, then silence over the rest of the chime:
-    // pipewire-pulse drops whatever lies past such a write, a server that
-    // kept it would play silence.
+    // 5 ms, a raised-cosine fall, then silence over the rest of the chime.
     const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
     std::vector<std::int16_t> fade((total - frame) * pcm.Channels, 0);
     for (std::size_t i = 0; i < frames && frame + i < total; ++i) {
@@ -429,7 +447,8 @@ void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading)
       self.EndFading(fading);
   }
   // The old chime's drain, asked for when it started, now ends with the fade.
-  // Sent right after the fade, the new chime starts in the cycle it plays in.
+  // Sent right after the fade, the new chime starts in the cycle the old one
+  // reads on in, so its lead-in ends where the fade begins.
   self.WriteChime();
 }
 

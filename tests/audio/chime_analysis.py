@@ -10,9 +10,11 @@ fade.
 The server's own faults are told apart from the game's by what they leave:
 - a cycle the server loses comes out as exact zeros, the pilot too; the
   chime goes on where it would have been, or a whole cycle later;
-- a cycle in which it holds the chime back is the pilot alone, for whole
-  cycles; the chime then goes on with its next sample;
-- a cycle in which it loses the pilot's stream is the chime alone;
+- a cycle in which it holds the chime back is the pilot alone, for one
+  cycle, or up to three next to cycles lost either way; the chime then goes
+  on with its next sample;
+- a cycle in which it loses the keep-alive's stream is the chime alone, for
+  the whole cycle;
 - the chime may be missing a cycle while the pilot sounds, and go on where
   it would have been.
 The game writes each chime whole before it plays, so it leaves none of these.
@@ -27,8 +29,7 @@ from private_sound_server import PILOT
 
 WINDOW = 32          # samples that name one place in the chime (checked unique)
 LOST_RUN = 64        # samples of exact zeros that make a lost stretch
-RING_ON = 0.150      # seconds a cut-short chime may sound on under the new one
-FADE_JUDGED = 0.010  # seconds after a cut over which its fade is judged at the least
+FADE_SPAN = 0.010    # seconds after it breaks off by which a cut-short chime is silent
 FADE_LEAST = 0.002   # seconds its fall from 90 % to 10 % takes at the least
 FADE_LOUD = 0.05     # samples of the chime quieter than this tell no gain
 FADE_STEEPEST = 0.1  # the most its gain may fall from one sample to the next
@@ -106,10 +107,8 @@ class Recording:
         return t / self.rate
 
     def matches(self, t, want):
-        """Whether sample t is want, with the pilot or, in a cycle the server
-        lost the keep-alive's stream in, without it."""
-        x = self.raw[t]
-        return x == want + PILOT or x == want
+        """Whether sample t is want, with the pilot."""
+        return self.raw[t] == want + PILOT
 
     def silent(self, t):
         return self.raw[t] == 0.0 or self.raw[t] == PILOT
@@ -150,6 +149,7 @@ class Voice:
         self.fade = self.faded = None
         self.lost = 0
         self.held = []
+        self.bare = []  # cycles in which the server lost the pilot
 
 
 def follow(rec, image, voice, t, i, quantum):
@@ -163,6 +163,15 @@ def follow(rec, image, voice, t, i, quantum):
         if rec.matches(t, image.samples[i]):
             t += 1
             i += 1
+            continue
+        cycle = t - (t - voice.start) % quantum
+        if cycle - quantum not in voice.bare and _bare_cycle(rec, image, voice, t, i, quantum):
+            # The server lost the keep-alive's stream for this cycle; never
+            # for two in a row, which the game one step low would look like.
+            voice.bare.append(cycle)
+            cycle_end = min(len(rec), cycle + quantum)
+            i += cycle_end - t
+            t = cycle_end
             continue
         if not rec.silent(t):
             break
@@ -186,20 +195,21 @@ def follow(rec, image, voice, t, i, quantum):
                     voice.held.append(t)
                 return end, n
         j = place(rec, image, end) if end < len(rec) else None
-        pilot_lost = (_pilot_lost(rec, image, t - quantum, i - quantum, quantum)
-                      or (j is not None and _pilot_lost(rec, image, end, j, quantum)))
+        pilot_lost = (_bare_cycle(rec, image, voice, t - 1, i - 1, quantum)
+                      or (j is not None and _bare_cycle(rec, image, voice, end, j, quantum)))
+        marked = pilot_lost or rec.lost_near(t, end)
         if j is not None and j >= i:
             skipped = j - i
             delay = (end - t) - skipped
-            if delay >= 0 and delay % quantum == 0 and (
-                    skipped == 0 or pilot_lost or rec.lost_near(t, end)
+            if delay >= 0 and delay % quantum == 0 and delay <= 3 * quantum and (
+                    marked or (skipped == 0 and delay == quantum)
                     or (delay == 0 and _cycles_missing(image, voice, t, i, end, quantum))):
                 voice.lost += skipped
                 if delay:
                     voice.held.append(t)
                 t, i = end, j
                 continue
-        if rec.lost_near(t, end) or pilot_lost:
+        if marked:
             raise Unjudgeable(f"the server lost cycles where a chime falls silent, at {rec.seconds(t):.3f} s")
         break
     return t, min(i, n)
@@ -222,11 +232,14 @@ def _gone(rec, image, t, i, count):
     return all(rec.raw[t + k] == 0.0 or image.at(i + k) == 0.0 for k in range(count))
 
 
-def _pilot_lost(rec, image, t, i, quantum):
-    """Whether in the cycle from t, where the chime's samples from i are,
-    the chime sounds without the pilot."""
-    return any(image.at(i + k) != 0.0 and rec.raw[t + k] == image.at(i + k)
-               for k in range(max(0, -t), min(quantum, len(rec) - t)))
+def _bare_cycle(rec, image, voice, t, i, quantum):
+    """Whether the whole cycle of the graph that sample t lies in, where the
+    chime's sample i is at t, is the chime without the pilot, with some sound
+    in it: the server lost the keep-alive's stream for that cycle."""
+    first = t - (t - voice.start) % quantum
+    cycle = range(max(0, first), min(first + quantum, len(rec)))
+    return (t >= 0 and any(image.at(i + u - t) != 0.0 for u in cycle)
+            and all(rec.raw[u] == image.at(i + u - t) for u in cycle))
 
 
 def chimes(rec, image, quantum):
@@ -234,8 +247,7 @@ def chimes(rec, image, quantum):
     order. Raises AssertionError where a sample is neither a chime's nor
     explained by the server, Unjudgeable where the server lost what would
     tell."""
-    ring = int(round(RING_ON * image.rate))
-    judged_least = int(round(FADE_JUDGED * image.rate))
+    span = int(round(FADE_SPAN * image.rate))
     voices = []
     t = rec.next_sound(0)
     while t is not None:
@@ -257,32 +269,27 @@ def chimes(rec, image, quantum):
                 voices.append(voice)
                 break
             # Broken off: by a new chime from its start, in the cycle it broke
-            # off in or, held back by the server, a cycle or two later. The
-            # one it cut short may sound on under it for a while; from where
-            # it has fallen silent, the new one sounds alone.
+            # off in or, held back by the server, a cycle or two later; from
+            # where the old one has fallen silent, the new one sounds alone.
             start = None
-            for after in range(t, min(t + ring + 3 * quantum, len(rec) - WINDOW)):
-                j = place(rec, image, after)
+            for after in range(t, min(t + span + 3 * quantum, len(rec) - WINDOW)):
+                j = image.places.get(tuple(x - PILOT for x in rec.raw[after:after + WINDOW]))
                 if j is not None:
                     start = after - j
-                    # place() may have found it a little later
-                    while not all(rec.matches(u, image.at(u - start)) for u in range(after, after + WINDOW)):
-                        after += 1
                     break
             if start is None or not t - image.first <= start <= t + 2 * quantum:
-                if rec.lost_near(t - quantum, t + ring + 3 * quantum):
+                if rec.lost_near(t - quantum, t + span + 3 * quantum):
                     raise Unjudgeable(f"the server lost cycles where a chime broke off, at {rec.seconds(t):.3f} s")
                 where = f"{rec.seconds(t - voice.start):.3f} s into a chime (at {rec.seconds(t):.3f} s)"
                 if rec.silent(t):
                     raise AssertionError(f"{where}, the chime falls silent")
                 raise AssertionError(f"{where}, the server played {rec.samples[t]:.5f} where the chime has "
-                                     f"{image.samples[i]:.5f}, and no new chime starts there from its beginning "
-                                     f"to sound alone within {RING_ON:g} s")
+                                     f"{image.samples[i]:.5f}, and no new chime starts there from its beginning")
             voice.cut = (t, i)
             voice.end = t
             # Judged a little past where it fell silent: one that stopped dead
             # did so at once.
-            judged = range(t, max(after, t + judged_least))
+            judged = range(t, max(after, t + span))
             voice.fade = [rec.samples[u] - image.at(u - start) for u in judged]
             voice.faded = [image.at(i + u - t) for u in judged]
             voices.append(voice)
@@ -302,6 +309,9 @@ def fade_fault(voice, rate):
     for k, (x, y) in enumerate(zip(fade, faded)):
         if abs(x) > abs(y) + slack:
             return f"{k / rate * 1000:.1f} ms after the cut, the cut-short chime is louder ({x:.4f}) than itself ({y:.4f})"
+    late = [k for k, x in enumerate(fade) if k >= FADE_SPAN * rate and abs(x) > slack]
+    if late:
+        return f"the cut-short chime still sounds {late[0] / rate * 1000:.1f} ms after it broke off"
     # Up to the cut it played as it is.
     gains = [(-1, 1.0)] + [(k, x / y) for k, (x, y) in enumerate(zip(fade, faded)) if abs(y) >= FADE_LOUD]
     if len(gains) < 4:

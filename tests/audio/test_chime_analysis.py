@@ -68,7 +68,8 @@ class ServerFaultsPass(unittest.TestCase):
             "a cycle lost in place": whole_with(lost(Q)),
             "a cycle lost, the chime a cycle late": whole_with(lost(Q), resume=4 * Q),
             "held a cycle": whole_with(pilot(Q), resume=4 * Q),
-            "held two cycles early on": pilot(LEAD) + played(0, Q) + pilot(2 * Q) + played(Q) + pilot(4 * Q),
+            "held a cycle early on": pilot(LEAD) + played(0, Q) + pilot(Q) + played(Q) + pilot(4 * Q),
+            "held two cycles next to a lost one": whole_with(pilot(2 * Q) + lost(Q), resume=5 * Q),
             "held a cycle, then the next lost in place": whole_with(pilot(Q) + lost(Q), resume=5 * Q),
             "lost, then the chime alone lost": whole_with(lost(Q) + pilot(Q), resume=6 * Q),
             "the chime alone lost a cycle": whole_with(pilot(Q)),
@@ -86,13 +87,11 @@ class ServerFaultsPass(unittest.TestCase):
                 self.assertEqual(voices[0].start, LEAD)
 
     def test_a_restart_faded_out_over_a_few_milliseconds(self):
-        for ms, after in ((3, 0.0), (5, 0.0), (8, 0.0), (5, 0.1)):
-            with self.subTest(ms=ms, after=after):
+        for ms in (3, 5, 8):
+            with self.subTest(ms=ms):
                 cut = 13 * Q
-                first, second = judge(restart(cut, linear(ms, after)))
-                # The new chime's first samples are silence: the old one may
-                # be seen to break off only where the new one sounds.
-                self.assertIn(first.cut[0] - LEAD - cut, range(IMAGE.first + 1))
+                first, second = judge(restart(cut, linear(ms)))
+                self.assertEqual(first.cut[0], LEAD + cut)
                 self.assertEqual(second.start, LEAD + cut)
                 self.assertIsNone(second.cut)
                 self.assertIsNone(fade_fault(first, IMAGE.rate))
@@ -104,6 +103,11 @@ class GameFaultsFail(unittest.TestCase):
         cases = {
             "half a cycle of silence": whole_with(pilot(Q // 2) + played(4 * Q + Q // 2, 5 * Q)),
             "two cycles of silence": whole_with(pilot(2 * Q), resume=6 * Q),
+            "held two cycles with nothing lost": whole_with(pilot(2 * Q), resume=4 * Q),
+            "paused 1.9 s": whole_with(pilot(40 * Q), resume=4 * Q),
+            "a step of 16-bit sound low": pilot(LEAD) + played(gain=1.0, with_pilot=False) + pilot(Q),
+            "its rising half a step low from 2000 on":
+                pilot(LEAD) + played(0, 2000) + [x - PILOT if x > PILOT else x for x in played(2000)] + pilot(Q),
             "its last two cycles of sound missing": pilot(LEAD) + played(0, IMAGE.tail // Q * Q - Q) + pilot(8 * Q),
             "a cycle of silence off the cycles":
                 pilot(LEAD) + played(0, 4 * Q + 100) + pilot(Q) + played(5 * Q + 100) + pilot(4 * Q),
@@ -126,6 +130,7 @@ class GameFaultsFail(unittest.TestCase):
             "cut dead": lambda k: 0.0,
             "faded over 1 ms": linear(1),
             "cut dead after 0.1 s": linear(0.01, after=0.1),
+            "faded after 0.1 s": linear(5, after=0.1),
             "faded and back": lambda k: 0.5 if k < 10 else (0.9 if k < 20 else 0.0),
             "halved at once, then faded": lambda k: 0.5 * linear(5, after=0.05)(k),
             "never faded out": lambda k: 0.5,
