@@ -20,8 +20,10 @@ std::uint32_t ReadLe(const QByteArray& AData, qsizetype APos, int ABytes) {
 }
 
 // How far past the server's reported read position a restart's fade starts,
-// in frames: longer than the answer takes to come back with the fade, even
-// on a loaded machine, so the server has not read there yet.
+// in frames: longer than the answer takes to come back with the fade, so the
+// server has not read there yet; a few of its 20-50 ms cycles, and more than
+// a loaded machine was seen to take. Only a stall longer than that cuts the
+// fade short.
 std::size_t FadeLead(const TPcm& APcm) {
   return APcm.Rate / 10;
 }
