@@ -300,7 +300,8 @@ void TChimePlayer::StartChime() {
   // A chime that replaces one may wait behind a lead-in of silence for the
   // old one's fade (see OnFadeTiming); the buffer holds that too, and it
   // starts once the chime's own length is there.
-  const auto room = static_cast<std::uint32_t>(FOutgoing ? FadeLead(*FSent) * FSent->Channels * sizeof(std::int16_t) : 0);
+  const auto room =
+      static_cast<std::uint32_t>(FOutgoing ? FadeLead(*FSent) * FSent->Channels * sizeof(std::int16_t) : 0);
   const pa_buffer_attr attr{bytes + room, bytes + room, bytes, static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1)};
   if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)

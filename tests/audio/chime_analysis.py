@@ -308,7 +308,8 @@ def fade_fault(voice, rate):
     slack = 2 / 32768
     for k, (x, y) in enumerate(zip(fade, faded)):
         if abs(x) > abs(y) + slack:
-            return f"{k / rate * 1000:.1f} ms after the cut, the cut-short chime is louder ({x:.4f}) than itself ({y:.4f})"
+            return (f"{k / rate * 1000:.1f} ms after the cut, the cut-short chime is louder ({x:.4f}) "
+                    f"than itself ({y:.4f})")
     late = [k for k, x in enumerate(fade) if k >= FADE_SPAN * rate and abs(x) > slack]
     if late:
         return f"the cut-short chime still sounds {late[0] / rate * 1000:.1f} ms after it broke off"
