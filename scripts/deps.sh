@@ -41,6 +41,7 @@ sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Through sudo too, which would drop it from the environment.
+apt_env=(env DEBIAN_FRONTEND=noninteractive)
+"${sudo_cmd[@]}" "${apt_env[@]}" apt-get update -qq
+"${sudo_cmd[@]}" "${apt_env[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

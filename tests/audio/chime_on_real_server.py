@@ -50,7 +50,7 @@ class Driver:
         with open(log, "wb") as err:
             self.proc = subprocess.Popen([DRIVER], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          stderr=err, text=True, start_new_session=True,
-                                         preexec_fn=pss._die_with_parent)
+                                         preexec_fn=pss.die_with_parent)
         self.expect("ready")
 
     def expect(self, answer):

@@ -3,8 +3,8 @@
 pipewire-pulse with their own runtime folder, home and D-Bus session bus, and
 one null sink whose monitor can be recorded.
 
-Every process started here gets its own process group and dies with the
-process that started it (PR_SET_PDEATHSIG), so nothing outlives a test that
+Its processes are a private_desktop Session's: each in a process group of its
+own, dying with the process that started it, so nothing outlives a test that
 is killed; stop() ends them all in any case.
 
 Run as a program, it starts the server, runs the command given after "--"
@@ -13,14 +13,16 @@ and stops the server again:
 
     private_sound_server.py -- COMMAND [ARGS...]
 """
-import ctypes
 import os
+import pathlib
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from private_desktop import ServiceError, Session, die_with_parent, stop as end  # noqa: E402,F401
 
 SINK = "quintaveo_test_sink"
 RATE = 48000
@@ -32,13 +34,7 @@ PILOT = 1 / 32768
 QUANTUM = 2048
 
 
-class ServerError(RuntimeError):
-    pass
-
-
-def _die_with_parent():
-    # PR_SET_PDEATHSIG = 1: the child gets SIGKILL when this process ends.
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL, 0, 0, 0)
+ServerError = ServiceError
 
 
 class SoundServer:
@@ -51,16 +47,14 @@ class SoundServer:
         for tool in ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "pacat", "parecord"):
             if not shutil.which(tool):
                 raise ServerError(f"{tool} is not installed: run scripts/deps.sh")
-        self.root = tempfile.mkdtemp(prefix="quintaveo-sound-")
-        runtime = os.path.join(self.root, "run")
-        os.mkdir(runtime, 0o700)
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("PULSE_SERVER", "PIPEWIRE_REMOTE", "DISPLAY", "WAYLAND_DISPLAY",
-                                 "DBUS_SESSION_BUS_ADDRESS", "PULSE_SINK")}
-        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=self.root,
-                        XDG_CONFIG_HOME=os.path.join(self.root, "config"),
-                        XDG_STATE_HOME=os.path.join(self.root, "state"),
-                        XDG_DATA_HOME=os.path.join(self.root, "data"))
+        self.session = Session("sound")
+        self.root = str(self.session.dir)
+        # The caller's environment (the programs played through the server
+        # are run with it), less what would reach the caller's own servers.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("PULSE_SERVER", "PIPEWIRE_REMOTE", "DISPLAY", "WAYLAND_DISPLAY",
+                            "DBUS_SESSION_BUS_ADDRESS", "PULSE_SINK")}
+        self.session.env = self.env = dict(env, **self.session.env)
         # The server's graph runs in cycles. On a loaded or shared machine its
         # threads now and then wake too late to finish one; that cycle comes
         # out of the monitor as exact zeros, every stream in it, the pilot
@@ -85,23 +79,13 @@ class SoundServer:
         self.keep_alive = None
 
     def log(self, name):
-        return os.path.join(self.root, name + ".log")
+        return str(self.session.log(name))
 
-    def spawn(self, name, argv, **kwargs):
-        out = open(self.log(name), "ab")
-        try:
-            return subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.STDOUT, start_new_session=True,
-                                    preexec_fn=_die_with_parent, **kwargs)
-        finally:
-            out.close()
+    def spawn(self, name, argv):
+        return self.session.start(name, argv)
 
     def tail(self, name, lines=15):
-        try:
-            with open(self.log(name), errors="replace") as f:
-                return "".join(f.readlines()[-lines:])
-        except OSError:
-            return ""
+        return self.session.tail(name, lines)
 
     def pactl(self, *args, check=True):
         result = subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True, timeout=10)
@@ -126,18 +110,8 @@ class SoundServer:
         """Starts the bus (once) and the server, with the null sink as default
         and the pilot streaming into it, so its monitor runs without gaps."""
         if self.bus is None:
-            address = os.path.join(self.root, "bus-address")
-            with open(address, "wb") as out, open(self.log("dbus"), "ab") as err:
-                self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"],
-                                            env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                            start_new_session=True, preexec_fn=_die_with_parent)
-            end = time.monotonic() + 10
-            while not os.path.getsize(address):
-                if self.bus.poll() is not None or time.monotonic() > end:
-                    raise ServerError("the D-Bus session bus did not start:\n" + self.tail("dbus"))
-                time.sleep(0.05)
-            with open(address) as f:
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = f.readline().strip()
+            self.session.start_session_bus()
+            self.bus = self.session.processes[-1][1]
         try:
             self._start_daemons()
         except ServerError as first:
@@ -199,38 +173,14 @@ class SoundServer:
     def _stop_daemons(self, sig=signal.SIGTERM):
         for proc in [self.keep_alive, *reversed(list(self.daemons.values()))]:
             if proc is not None:
-                _end(proc, sig)
+                self.session.stop(proc, sig)
         self.daemons.clear()
         self.keep_alive = None
 
     def stop(self):
         self._stop_daemons()
-        if self.bus is not None:
-            _end(self.bus, signal.SIGTERM)
         self.bus = None
-        shutil.rmtree(self.root, ignore_errors=True)
-
-
-def _end(proc, sig):
-    """Ends proc's whole process group and reaps it."""
-    if proc.poll() is None:
-        try:
-            os.killpg(proc.pid, sig)
-            proc.wait(timeout=3)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        except ProcessLookupError:
-            pass
-    # Anything of its group still about goes too.
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
-def end(proc, sig=signal.SIGTERM):
-    _end(proc, sig)
+        self.session.close()
 
 
 def main(argv):

@@ -1,5 +1,5 @@
 // The game's windows on a real Wayland compositor, through Qt's own Wayland
-// client. Run by run_under_weston.sh, which starts the compositor.
+// client. Run by run_under_weston.py, which starts the compositor.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>

@@ -41,11 +41,18 @@ class NoDisplay(unittest.TestCase):
     def run_game(self, env, args=()):
         full = {k: v for k, v in os.environ.items() if k not in CLEARED}
         full["XDG_RUNTIME_DIR"] = str(self.runtime)
+        # A UTF-8 locale, as any session has: in a C one Qt 6.8 adds lines of
+        # its own, which are not the game's.
+        full["LANG"] = "C.UTF-8"
+        full.pop("LC_ALL", None)
         full.update(env)
         full = {k: v for k, v in full.items() if v is not None}
 
         def allow_core():
-            resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+            # As large as this user may make it: an ordinary user cannot
+            # raise the hard limit, and a crash still shows in the status.
+            hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+            resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
         return subprocess.run([GAME, *args], env=full, cwd=self.dir, capture_output=True, text=True,
                               timeout=60, preexec_fn=allow_core)

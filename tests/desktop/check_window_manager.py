@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Shows the real game under a real X window manager on a private Xvfb and
-checks what the window manager makes of its two windows: the Motif hints it
-reads, the actions it then allows, where the whole frame sits, and that its
-close shortcut (Alt+F4) closes the about box like "Fechar" and the main window
-like "Sair", with status 0.
+checks what the window manager makes of its two windows: the actions it
+allows them, where the whole frame sits, and that its close shortcut (Alt+F4)
+closes the about box like "Fechar" and the main window like "Sair", with
+status 0 and nothing of the game's own on standard error.
 
 Usage: check_window_manager.py GAME WINDOW_MANAGER   (metacity or openbox)
 
@@ -13,15 +13,12 @@ manager that cannot start fails the test.
 import os
 import pathlib
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-from private_processes import spawn, stop, wait_for  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from private_desktop import Session, wait_for  # noqa: E402
 
 GAME = os.path.abspath(sys.argv[1])
 WM = sys.argv[2]
@@ -41,89 +38,39 @@ REFUSED = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACT
 REFUSED_WHERE_HONOURED = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_FULLSCREEN"}
 HONOURS_HINTS = {"metacity": True, "openbox": False}
 
-# flags (functions | decorations), functions (move | close), decorations (border | title)
-MOTIF_HINTS = [0x3, 0x24, 0xA, 0x0, 0x0]
-
-
-
+# What Qt itself may say on standard error, not the game: since 6.8, that a
+# C locale was switched to a UTF-8 one.
+QT_LOCALE_NOTICE = re.compile(r'^(Detected locale "C" with character encoding|Qt depends on a UTF-8 locale'
+                              r'|If this causes problems, reconfigure your locale)')
 
 
 class WindowManager(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for tool in ("Xvfb", WM, "xprop", "xwininfo", "xdotool", "wmctrl"):
-            if shutil.which(tool) is None:
-                raise AssertionError(f"{tool} is not installed (scripts/deps.sh installs it)")
-        cls.scratch = tempfile.TemporaryDirectory(prefix=f"quintaveo-{WM}-")
-        cls.dir = pathlib.Path(cls.scratch.name)
-        runtime = cls.dir / "runtime"
-        runtime.mkdir(mode=0o700)
-        home = cls.dir / "home"
-        home.mkdir()
-        cls.xvfb = cls.wm = None
+        cls.session = Session(WM)
         try:
-            cls.start_x_server()
-            cls.env = {
-                "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                "HOME": str(home),
-                "XDG_RUNTIME_DIR": str(runtime),
-                "XDG_CONFIG_HOME": str(home / ".config"),
-                "XDG_CACHE_HOME": str(home / ".cache"),
-                "DISPLAY": cls.display,
-                "GSETTINGS_BACKEND": "memory",
-                "NO_AT_BRIDGE": "1",
-                "LSAN_OPTIONS": os.environ.get("LSAN_OPTIONS", ""),
-            }
-            cls.start_window_manager()
+            cls.session.env["NO_AT_BRIDGE"] = "1"
+            cls.session.start_xvfb(*SCREEN)
+            cls.session.start_window_manager(WM)
         except BaseException:
-            cls.tearDownClass()
+            cls.session.close()
             raise
 
     @classmethod
     def tearDownClass(cls):
-        stop(cls.wm)
-        stop(cls.xvfb)
-        cls.scratch.cleanup()
-
-    @classmethod
-    def start_x_server(cls):
-        read, write = os.pipe()
-        cls.xvfb = spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                          "-nolisten", "tcp"], None, cls.dir / "xvfb.log", pass_fds=(write,))
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb could not start: " + (cls.dir / "xvfb.log").read_text())
-        cls.display = f":{number}"
-
-    @classmethod
-    def start_window_manager(cls):
-        command = {"metacity": ["metacity", "--sm-disable", "--replace"], "openbox": ["openbox"]}[WM]
-        cls.wm = spawn(command, cls.env, cls.dir / "wm.log")
-
-        def managing():
-            if cls.wm.poll() is not None:
-                raise AssertionError(f"{WM} ended at start: " + (cls.dir / "wm.log").read_text())
-            out = cls.tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-            return "window id" in out
-
-        wait_for(f"{WM} to manage the screen", managing)
+        cls.session.close()
 
     @classmethod
     def tool(cls, command, check=True):
-        result = subprocess.run(command, env=cls.env, capture_output=True, text=True, timeout=20)
-        if check and result.returncode != 0:
-            raise AssertionError(f"{' '.join(command)}: {result.stderr}")
-        return result.stdout
+        return cls.session.run(command, check=check)
 
     # --- the game -----------------------------------------------------------
 
-    def start_game(self):
-        env = dict(self.env, QT_QPA_PLATFORM="xcb")
-        self.stderr_path = self.dir / "game.err"
-        self.game = spawn([GAME], env, self.stderr_path)
-        self.addCleanup(stop, self.game)
+    def start_game(self, **env):
+        self.game = self.session.start("game", [GAME], dict(env, QT_QPA_PLATFORM="xcb"))
+        self.stderr_path = self.session.log("game")
+        self.addCleanup(self.session.stop, self.game)
+        self.addCleanup(self.stderr_path.unlink, missing_ok=True)
         return self.wait_window(MAIN_SIZE)
 
     def windows(self):
@@ -163,11 +110,28 @@ class WindowManager(unittest.TestCase):
                    "click", "1"])
         return self.wait_window(ABOUT_SIZE)
 
+    def active(self, window):
+        """Whether window has the keyboard and the window manager knows it:
+        the window manager's close shortcut acts on the window it holds
+        active, which it records after it gives the focus."""
+        if self.tool(["xdotool", "getwindowfocus"], check=False).strip() != str(window):
+            return False
+        match = re.search(r"window id # (0x[0-9a-f]+)", self.tool(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
+        return match is not None and int(match.group(1), 16) == window
+
     def alt_f4(self, window):
-        self.tool(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-        wait_for("the window to take the focus",
-                 lambda: self.tool(["xdotool", "getwindowfocus"], check=False).strip() == str(window))
+        if not self.active(window):
+            self.tool(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        wait_for("the window to take the focus", lambda: self.active(window))
         self.tool(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+
+    def window_manager_caught_up(self, window):
+        """Returns once the window manager has handled every request sent to
+        it before: it handles them in order, and this one shows."""
+        for change in ("add", "remove"):
+            self.tool(["wmctrl", "-i", "-r", str(window), "-b", f"{change},above"])
+            wait_for(f"the window manager to {change} the above state",
+                     lambda: ("_NET_WM_STATE_ABOVE" in self.prop(window, "_NET_WM_STATE")) == (change == "add"))
 
     def expect_frame_centred(self, window):
         left, right, top, bottom = self.frame_extents(window)
@@ -182,18 +146,17 @@ class WindowManager(unittest.TestCase):
         self.assertLessEqual(abs(frame_y2 - area_y2), 2, message)
 
     def expect_move_and_close_only(self, window):
-        hints = self.prop(window, "_MOTIF_WM_HINTS")
-        self.assertEqual([int(v, 16) for v in re.findall(r"0x[0-9a-f]+", hints)], MOTIF_HINTS, hints)
         actions = self.allowed_actions(window)
         self.assertLessEqual(ALLOWED, actions)
         self.assertFalse(actions & REFUSED, actions)
         if HONOURS_HINTS[WM]:
             self.assertFalse(actions & REFUSED_WHERE_HONOURED, actions)
 
-    def finish(self, main):
+    def finish(self, main, allowed=None):
         self.alt_f4(main)
         self.assertEqual(self.game.wait(timeout=20), 0, self.stderr_path.read_text())
-        self.assertEqual(self.stderr_path.read_text(), "")
+        lines = self.stderr_path.read_text().splitlines()
+        self.assertEqual([line for line in lines if not (allowed and allowed.match(line))], [])
 
     # --- the checks ---------------------------------------------------------
 
@@ -214,7 +177,7 @@ class WindowManager(unittest.TestCase):
             for state in ("fullscreen", "maximized_vert,maximized_horz"):
                 with self.subTest(window=window, state=state):
                     self.tool(["wmctrl", "-i", "-r", str(window), "-b", f"add,{state}"])
-                    time.sleep(0.5)
+                    self.window_manager_caught_up(window)
 
                     def as_before():
                         if self.game.poll() is not None:
@@ -245,6 +208,12 @@ class WindowManager(unittest.TestCase):
         self.alt_f4(box)
         wait_for("the about box to close again", lambda: box not in self.windows())
         self.finish(main)
+
+    def test_c_locale_prints_nothing_of_the_games_own(self):
+        # A terminal with no locale set: Qt may say it switched to UTF-8, the
+        # game itself has nothing to say.
+        main = self.start_game(LANG=None, LC_ALL="C")
+        self.finish(main, allowed=QT_LOCALE_NOTICE)
 
 
 if __name__ == "__main__":

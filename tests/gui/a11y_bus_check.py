@@ -1,7 +1,7 @@
 """What a screen reader finds in the running game over AT-SPI, and what the
 descriptions say, and the change events carry, after tiles are pressed
 through their accessible action or clicked through the registry.
-Run by a11y_bus_test.sh, which starts the buses, the X server and the game."""
+Run by a11y_bus_test.py, which starts the buses, the X server and the game."""
 
 import re
 import sys
