@@ -265,10 +265,11 @@ void TBoardDescriber::Refresh() {
     return;
   FBoard->setAccessibleDescription(board);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-  // A screen reader speaks a description change only for the object it
-  // follows; an announcement is spoken wherever the reader is, so it is made
-  // only while the board holds the keyboard focus.
-  if (FBoard->hasFocus()) {
+  // A screen reader speaks a description change, which carries its text from
+  // Qt 6.8 on, only of the object it follows, and an announcement wherever it
+  // is. The board holding the focus is heard through the first; anywhere else
+  // it is announced, so each change is spoken once.
+  if (!FBoard->hasFocus()) {
     QAccessibleAnnouncementEvent told(FBoard, board);
     QAccessible::updateAccessibility(&told);
   }

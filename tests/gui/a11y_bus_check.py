@@ -11,8 +11,13 @@ import pyatspi
 from gi.repository import Atspi, GLib
 
 GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido."
+# The game's Qt, major and minor: from 6.8 on, Qt's bridge sends announcements.
+QT_VERSION = tuple(int(n) for n in sys.argv[2].split(".")[:2])
+ANNOUNCES = QT_VERSION >= (6, 8)
+KEY_RIGHT, KEY_DOWN = 0xFF53, 0xFF54
 failures = []
 events = []
+announcements = []
 
 
 def check(what, actual, expected):
@@ -28,6 +33,18 @@ def pump(seconds):
         while context.pending():
             context.iteration(False)
         time.sleep(0.02)
+
+
+def settle(node):
+    """Returns once every event the game sent before now has been handled
+    here. The game sends its events and answers its calls in order, so what
+    it sent before answering a call that is never cached arrives first; the
+    call is made after what it must follow was seen to happen."""
+    for _ in range(2):
+        node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
 
 
 def wait_until(what, probe, expected, seconds=15):
@@ -87,6 +104,10 @@ def on_description(event):
     events.append((event.source.name, event.any_data))
 
 
+def on_announcement(event):
+    announcements.append(event.any_data)
+
+
 def told(name):
     """What the description events of the object named name carried, in order."""
     return [data for source, data in events if source == name]
@@ -98,6 +119,84 @@ def check_told_as_text():
         if not isinstance(data, str):
             failures.append(f"description event of {source!r} carried {type(data).__name__} {data!r}, not the text")
     events.clear()
+
+
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def movable_tile(board):
+    tiles = [board.getChildAtIndex(i) for i in range(board.childCount)]
+    return next(t for t in tiles if t.description.endswith("pode mover"))
+
+
+def spoken(board_focused):
+    """What a screen reader speaks of the board's changes told so far: an
+    announcement wherever the focus is; a new description only of the object
+    it follows."""
+    return len(announcements) + (len(told("Tabuleiro")) if board_focused else 0)
+
+
+def check_spoken_once(window, board, esquema, shuffle, about):
+    """Each change of the board is spoken once: a slide, Baralhar and a new
+    order with the focus on the board or elsewhere; a new size with the focus
+    in the size box."""
+    pyatspi.Registry.registerEventListener(on_announcement, "object:announcement")
+    # As a player reaches the board: from the about button, the arrow key.
+    about.queryComponent().grabFocus()
+    wait_until("focus on Velzor", lambda: focused(about), True)
+    Atspi.generate_keyboard_event(KEY_RIGHT, None, Atspi.KeySynthType.SYM)
+    wait_until("focus on the board after Right from Velzor", lambda: focused(board), True)
+    items = {c.name: c for c in (esquema.getChildAtIndex(i) for i in range(esquema.childCount))}
+    changes = [("a slide", lambda: press(movable_tile(board))), ("Baralhar", lambda: press(shuffle)),
+               ("Normal", lambda: press(items["Normal"], "Toggle")), ("a slide", lambda: press(movable_tile(board))),
+               ("Zig Zag", lambda: press(items["Zig Zag"], "Toggle"))]
+    for where in ("board", "Baralhar"):
+        if where == "Baralhar":
+            shuffle.queryComponent().grabFocus()
+            wait_until("focus on Baralhar", lambda: focused(shuffle), True)
+        settle(board)
+        events.clear()
+        announcements.clear()
+        for what, change in changes:
+            change()
+            wait_until(f"the board told of {what}", lambda: len(told("Tabuleiro")) > 0, True)
+            settle(board)
+            check(f"descriptions of the board after {what}, focus on {where}", len(told("Tabuleiro")), 1)
+            if where == "board" or ANNOUNCES:
+                check(f"utterances of {what} with the focus on {where}", spoken(where == "board"), 1)
+            check(f"focus still on {where} after {what}", focused(board if where == "board" else shuffle), True)
+            check_told_as_text()
+            announcements.clear()
+    # A new size, picked with Down in the size box, is a new board, spoken
+    # once too.
+    size = next(n for n in walk(window) if n.getRole() == pyatspi.ROLE_COMBO_BOX)
+    # Reached as a player does: Right from Velzor to the board, and on round
+    # the ring to the size box, whose text field holds the keyboard for it.
+    about.queryComponent().grabFocus()
+    wait_until("focus on Velzor", lambda: focused(about), True)
+    Atspi.generate_keyboard_event(KEY_RIGHT, None, Atspi.KeySynthType.SYM)
+    wait_until("focus on the board after Right from Velzor", lambda: focused(board), True)
+    Atspi.generate_keyboard_event(KEY_RIGHT, None, Atspi.KeySynthType.SYM)
+    wait_until("focus in the size box after Right from the board", lambda: any(focused(n) for n in walk(size)), True)
+    settle(board)
+    announcements.clear()
+    Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
+    settle(window)
+    if size.name == "3 x 3":
+        # Reached by the arrow keys, the box's text is selected, and the first
+        # Down only takes the selection away; followed apart.
+        Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
+
+    def new_board():
+        found = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
+        return found is not None and found.childCount == 15 and found.description.endswith("Resolvido.")
+
+    wait_until("a 4 x 4 board at its goal after Down in the size box", new_board, True)
+    board = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
+    settle(board)
+    if ANNOUNCES:
+        check("utterances of a new size with the focus in the size box", announcements, [board.description])
 
 
 def main():
@@ -139,14 +238,14 @@ def main():
 
     # A movable tile slides; the board, the tile and its new neighbour say so,
     # each once, with the new text in the event.
-    pump(0.5)
+    settle(board)
     events.clear()
     press(tiles["8"])
     wait_until("board after pressing 8", lambda: board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
     check("tile 8 after its slide", tiles["8"].description, "linha 3, coluna 3, pode mover")
     check("tile 5 above the gap", tiles["5"].description, "linha 2, coluna 2, pode mover")
     check("tile 6 no longer next to the gap", tiles["6"].description, "linha 2, coluna 3")
-    pump(0.5)
+    settle(board)
     check("board told after the slide", told("Tabuleiro"), ["Movimentos: 1. Vazio: linha 3, coluna 2."])
     # Only what changed reports it: the board, the moved tile, and the tiles
     # that came next to the gap or left it.
@@ -158,17 +257,17 @@ def main():
     check_told_as_text()
 
     # A fixed tile does nothing and tells nothing, so the next slide counts 2,
-    # back at the goal.
+    # back at the goal, and is all that is told.
     press(tiles["1"])
-    pump(1.0)
-    check("board after pressing fixed tile 1", board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
-    check("description events after pressing fixed tile 1", events, [])
     press(tiles["8"])
     wait_until(
         "board after pressing 8 again", lambda: board.description, "Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."
     )
-    pump(0.5)
-    check("board told at the goal", told("Tabuleiro"), ["Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."])
+    settle(board)
+    check("board told after pressing fixed 1, then 8", told("Tabuleiro"),
+          ["Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."])
+    check("tiles told after pressing fixed 1, then 8", sorted({source for source, _ in events} - {"Tabuleiro"}),
+          sorted(["5", "6", "7", "8"]))
     check("tile 1 throughout", tiles["1"].description, "linha 1, coluna 1")
     check_told_as_text()
 
@@ -177,7 +276,7 @@ def main():
     extents = tiles["6"].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
     wait_until("board after clicking 6", lambda: board.description, "Movimentos: 3. Vazio: linha 2, coluna 3.")
-    pump(0.5)
+    settle(board)
     check("board told after the synthesised click", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 3."])
     check_told_as_text()
 
@@ -192,7 +291,7 @@ def main():
             lambda: board.description,
             "Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido.",
         )
-        pump(0.5)
+        settle(board)
         check("board told after the order change", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido."])
         check_told_as_text()
 
@@ -201,10 +300,12 @@ def main():
     press(shuffle)
     shuffled = re.compile(r"Movimentos: 0\. Vazio: linha [123], coluna [123]\.$")
     wait_until("board after the shuffle", lambda: bool(shuffled.match(board.description)), True)
-    pump(0.5)
+    settle(board)
     check("board told after the shuffle", told("Tabuleiro"), [board.description])
     check("tiles told more than once in a shuffle", [t for t in {s for s, _ in events} if len(told(t)) > 1], [])
     check_told_as_text()
+
+    check_spoken_once(window, board, esquema, shuffle, about)
 
     sair = find(window, pyatspi.ROLE_PUSH_BUTTON, "Sair")
     if sair is None:

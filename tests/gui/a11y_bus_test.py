@@ -6,7 +6,7 @@ which has pyatspi) that reads the tree and presses tiles. Everything started
 here is stopped on the way out, pass or fail; a service that cannot start
 fails the test.
 
-Usage: a11y_bus_test.py GAME CHECK_SCRIPT
+Usage: a11y_bus_test.py GAME CHECK_SCRIPT QT_VERSION
 """
 import pathlib
 import subprocess
@@ -19,7 +19,7 @@ from private_desktop import ServiceError, Session, wait_for  # noqa: E402
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
-def main(game, check):
+def main(game, check, qt_version):
     with Session("a11y") as session:
         try:
             session.start_xvfb(1024, 768)
@@ -35,7 +35,7 @@ def main(game, check):
             return 1
         process = session.start("game", [game], {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                                                  "QT_ACCESSIBILITY": "1", "QT_QPA_PLATFORMTHEME": ""})
-        checked = subprocess.run([SYSTEM_PYTHON, check, str(process.pid)], env=session.env, timeout=150)
+        checked = subprocess.run([SYSTEM_PYTHON, check, str(process.pid), qt_version], env=session.env, timeout=150)
         if checked.returncode:
             print(f"FAIL: the accessibility check failed (exit {checked.returncode})\n--- the game's output\n"
                   + session.tail("game"), file=sys.stderr)
@@ -54,6 +54,6 @@ def main(game, check):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))
