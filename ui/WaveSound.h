@@ -1,5 +1,17 @@
 // A sound held as a complete WAVE image and played without waiting, through
 // the PulseAudio protocol (served by PulseAudio itself and by pipewire-pulse).
+//
+// Each chime is one short stream that closes when it has played; a request
+// while one sounds starts the chime again from its first sample. The chime
+// cut short is not closed mid-waveform, which would click: it sounds on to a
+// point a tenth of a second past where the server reads, written at its own
+// place in the stream so that it joins what was played however far the
+// server has read meanwhile, then fades over 5 ms in its own samples; the
+// new chime waits behind as much silence, so the two never sound together.
+// The player talks to the server on libpulse's own thread, so the game never
+// waits for it. With no server, the first chime prints one line in
+// Portuguese saying what failed, and the game plays on silent; a server that
+// comes back (or is restarted) is heard from the next chime on.
 #pragma once
 
 #include <QByteArray>

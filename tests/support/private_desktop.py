@@ -251,13 +251,25 @@ class Session:
 
     def start_window_manager(self, name):
         """metacity, openbox or another EWMH window manager, managing this
-        session's X server once it names itself on the root window."""
+        session's X server once it names itself on the root window and holds
+        its shortcuts: a window manager names itself before it binds its keys,
+        and a key pressed between the two is lost. Openbox binds all of them
+        on the root window, metacity there its global ones (Alt+Tab) and the
+        window ones, Alt+F4 among them, on each window before showing it."""
         _need(name)
         argv = {"metacity": ["metacity", "--sm-disable", "--replace"]}.get(name, [name])
         self.start(name, argv)
         self.wait_for(f"{name} to manage the screen",
                       lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
                       watch=(name,))
+        keysym = {"metacity": XK_TAB}.get(name, XK_F4)
+        self.wait_for(f"{name} to bind its keys", lambda: key_taken(self.env["DISPLAY"], keysym, MOD1_MASK),
+                      watch=(name,))
+        # The first key sent to a new X server under a window manager was now
+        # and then lost on a loaded machine (openbox's Alt+F4, 4 of 40 runs,
+        # always the first key of the run); after one Shift, which nothing
+        # binds, none was in 20.
+        self.run(["xdotool", "key", "shift"], check=True)
 
     def run(self, argv, check=False, timeout=20):
         """argv's standard output, run in the session; with check, a failure
@@ -266,6 +278,50 @@ class Session:
         if check and result.returncode != 0:
             raise ServiceError(f"{' '.join(argv)} ended with {result.returncode}: {result.stderr}")
         return result.stdout
+
+
+XK_F4, XK_TAB = 0xFFC1, 0xFF09
+MOD1_MASK = 1 << 3
+
+
+def key_taken(display, keysym, modifiers):
+    """Whether another client holds a passive grab of keysym with modifiers on
+    the root window of display, as a window manager holds its shortcuts: a
+    grab of the same key is then refused."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                              ctypes.c_int, ctypes.c_int]
+    xlib.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+    xlib.XSetErrorHandler.restype = ctypes.c_void_p
+    xlib.XSetErrorHandler.argtypes = [handler_type]
+    refused = []
+    handler = handler_type(lambda _display, _error: refused.append(True) or 0)
+    connection = xlib.XOpenDisplay(display.encode())
+    if not connection:
+        raise ServiceError(f"cannot open X display {display}")
+    previous = xlib.XSetErrorHandler(handler)
+    try:
+        root = xlib.XDefaultRootWindow(connection)
+        code = xlib.XKeysymToKeycode(connection, keysym)
+        grab_mode_async = 1
+        xlib.XGrabKey(connection, code, modifiers, root, 1, grab_mode_async, grab_mode_async)
+        xlib.XSync(connection, 0)
+        if not refused:
+            xlib.XUngrabKey(connection, code, modifiers, root)
+            xlib.XSync(connection, 0)
+    finally:
+        xlib.XCloseDisplay(connection)
+        xlib.XSetErrorHandler(ctypes.cast(previous, handler_type) if previous else handler_type())
+    return bool(refused)
 
 
 def _need(tool):
