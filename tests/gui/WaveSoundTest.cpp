@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "GuiTestSupport.h"
 #include "ui/WaveSound.h"
 #include <pulse/def.h>
 
@@ -207,9 +208,10 @@ void WaveSoundTest::withoutServerPlaysNotifyFirstAndWarnOnce() {
       QTRY_COMPARE(Warnings.size(), 2);
       QCOMPARE(Warnings.back(), Warnings.front());
     }
-    QTest::qWait(300); // any further line would be queued by now
   }
   QCOMPARE(ChimeThreads(), 0); // each player's thread ends with it
+  // With the threads gone, every line they said waits in the queue.
+  QVERIFY(QueueDrained());
   qInstallMessageHandler(Previous);
   QVERIFY2(Warnings.size() == 2, qPrintable(Warnings.join(QLatin1Char('\n'))));
 }
