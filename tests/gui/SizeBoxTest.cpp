@@ -269,6 +269,11 @@ void SizeBoxTest::gestureReportsAndSelects_data() {
   // Opening the list, or leaving it, selects nothing.
   QTest::newRow("list opened and closed with Escape")
       << TSteps{Pick(2)} << TSteps{With(TAct::Open), ListKey(Qt::Key_Escape)} << 0 << 2 << "5 x 5" << 5 << -1 << nivel;
+  // Opening the list takes the focus from the editor, which must not pick the
+  // item whose text was typed there.
+  QTest::newRow("list opened and closed over an item's typed text")
+      << TSteps{Pick(2), With(TAct::SelectAll), With(TAct::Type, "4 x 4")}
+      << TSteps{With(TAct::Open), ListKey(Qt::Key_Escape)} << 0 << -1 << "4 x 4" << 5 << -1 << nivel;
 
   // Enter on an item's exact text picks it; on other text it does nothing.
   QTest::newRow("Enter on an item's typed text")
