@@ -224,20 +224,20 @@ void WaveSoundTest::failureLinesArePortugueseAndSayWhatFailed_data() {
                              << QStringLiteral("VoQuintaveo: não foi possível iniciar o ciclo principal do libpulse; "
                                                "o jogo continua sem som.");
   QTest::newRow("context") << TSoundFailure::Context << 0
-                           << QStringLiteral("VoQuintaveo: não foi possível criar o contexto do libpulse; o jogo continua "
-                                             "sem som.");
+                           << QStringLiteral("VoQuintaveo: não foi possível criar o contexto do libpulse; "
+                                             "o jogo continua sem som.");
   QTest::newRow("no server") << TSoundFailure::Connection << int(PA_ERR_CONNECTIONREFUSED)
-                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (ligação recusada); "
-                                               "o jogo continua sem som.");
+                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som "
+                                               "(ligação recusada); o jogo continua sem som.");
   QTest::newRow("server went away") << TSoundFailure::Connection << int(PA_ERR_CONNECTIONTERMINATED)
                                     << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (ligação "
                                                       "terminada); o jogo continua sem som.");
   QTest::newRow("not allowed") << TSoundFailure::Connection << int(PA_ERR_ACCESS)
-                               << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (acesso negado); "
-                                                 "o jogo continua sem som.");
+                               << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som "
+                                                 "(acesso negado); o jogo continua sem som.");
   QTest::newRow("no answer") << TSoundFailure::Connection << int(PA_ERR_TIMEOUT)
-                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (tempo esgotado); "
-                                               "o jogo continua sem som.");
+                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som "
+                                               "(tempo esgotado); o jogo continua sem som.");
   QTest::newRow("a cause with no words of its own")
       << TSoundFailure::Connection << int(PA_ERR_NOTSUPPORTED)
       << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (erro 19 do libpulse); o jogo continua "
