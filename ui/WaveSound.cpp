@@ -1,5 +1,6 @@
 #include "ui/WaveSound.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
@@ -121,7 +122,7 @@ QString SoundFailureLine(TSoundFailure AFailure, int AError) {
 // once that thread has ended. The UI thread never waits for the server.
 class TChimePlayer {
 public:
-  explicit TChimePlayer(QObject* AOwner);
+  TChimePlayer();
   ~TChimePlayer();
 
   // Requires a non-empty image. Queues a restart of the chime.
@@ -157,7 +158,6 @@ private:
   void DropContext();
   void Warn(TSoundFailure AFailure, int AError = 0);
 
-  QObject* FOwner;
   pa_threaded_mainloop* FLoop = nullptr;
   pa_context* FContext = nullptr;
   pa_stream* FStream = nullptr;
@@ -173,7 +173,7 @@ private:
   std::atomic<bool> FWarned{false};
 };
 
-TChimePlayer::TChimePlayer(QObject* AOwner) : FOwner(AOwner) {
+TChimePlayer::TChimePlayer() {
   FLoop = pa_threaded_mainloop_new();
   if (!FLoop)
     return;
@@ -500,9 +500,12 @@ void TChimePlayer::DropContext() {
 void TChimePlayer::Warn(TSoundFailure AFailure, int AError) {
   if (FWarned.exchange(true))
     return;
-  // Said on the UI thread, where the game's messages go.
+  // Said on the UI thread, where the game's messages go; queued to the
+  // application rather than to the sound, so that a line said just before the
+  // sound goes is not dropped with it.
   QMetaObject::invokeMethod(
-      FOwner, [line = SoundFailureLine(AFailure, AError)] { qWarning().noquote() << line; }, Qt::QueuedConnection);
+      QCoreApplication::instance(), [line = SoundFailureLine(AFailure, AError)] { qWarning().noquote() << line; },
+      Qt::QueuedConnection);
 }
 
 TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {}
@@ -523,6 +526,6 @@ void TWaveSound::Play() {
   if (!FPcm)
     return;
   if (!FPlayer)
-    FPlayer = std::make_unique<TChimePlayer>(this);
+    FPlayer = std::make_unique<TChimePlayer>();
   FPlayer->Request(FPcm);
 }

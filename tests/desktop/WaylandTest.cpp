@@ -28,13 +28,16 @@ private slots:
 
 private:
   // Asks for AState on AWindow as a caption button does, keeps repainting it
-  // for a while as the pointer over a title bar would, and expects it back in
-  // the normal state, its client area ASize.
-  static void GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QSize ASize);
-  static void ExpectGameCaption(QWidget* AWindow);
+  // for a while as the pointer over a title bar would, and waits for it back
+  // in the normal state, its client area ASize. Empty when it came back so;
+  // otherwise what it came back as. The test function checks the answer, so
+  // that a fault stops the test there and not only this helper.
+  static QString GrowAndComeBackFault(QWidget* AWindow, Qt::WindowState AState, QSize ASize);
+  // Empty when AWindow draws the game's own caption; otherwise what is wrong.
+  static QString GameCaptionFault(QWidget* AWindow);
 };
 
-void WaylandTest::GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QSize ASize) {
+QString WaylandTest::GrowAndComeBackFault(QWidget* AWindow, Qt::WindowState AState, QSize ASize) {
   AWindow->setWindowState(AWindow->windowState() | AState);
   // Every repaint commits the surface; a commit at the wrong size in the
   // state the compositor configured ends the connection.
@@ -44,11 +47,25 @@ void WaylandTest::GrowAndExpectBack(QWidget* AWindow, Qt::WindowState AState, QS
     AWindow->repaint();
     QTest::qWait(20);
   }
-  QTRY_COMPARE(AWindow->windowState(), Qt::WindowNoState);
-  QTRY_COMPARE(AWindow->windowHandle()->size(), AWindow->minimumSize());
-  QCOMPARE(AWindow->size(), AWindow->minimumSize());
-  QCOMPARE(ClientArea(AWindow).size(), ASize);
-  QVERIFY(AWindow->windowHandle()->isExposed());
+  const auto shown = [AWindow] {
+    return QStringLiteral("state %1, window %2x%3, native window %4x%5, client area %6x%7, %8")
+        .arg(AWindow->windowState().toInt())
+        .arg(AWindow->width())
+        .arg(AWindow->height())
+        .arg(AWindow->windowHandle()->width())
+        .arg(AWindow->windowHandle()->height())
+        .arg(ClientArea(AWindow).width())
+        .arg(ClientArea(AWindow).height())
+        .arg(AWindow->windowHandle()->isExposed() ? QLatin1String("exposed") : QLatin1String("not exposed"));
+  };
+  if (!QTest::qWaitFor([AWindow] { return AWindow->windowState() == Qt::WindowNoState; }))
+    return QStringLiteral("not back in the normal state: ") + shown();
+  if (!QTest::qWaitFor([AWindow] { return AWindow->windowHandle()->size() == AWindow->minimumSize(); }))
+    return QStringLiteral("the native window did not come back to its size: ") + shown();
+  if (AWindow->size() != AWindow->minimumSize() || ClientArea(AWindow).size() != ASize ||
+      !AWindow->windowHandle()->isExposed())
+    return QStringLiteral("back, but not as it was: ") + shown();
+  return {};
 }
 
 void WaylandTest::windowsKeepTheirSizeWhenMaximisedOrFullScreen_data() {
@@ -65,7 +82,8 @@ void WaylandTest::windowsKeepTheirSizeWhenMaximisedOrFullScreen() {
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form));
 
-  GrowAndExpectBack(form, state, QSize(575, 480));
+  const QString formFault = GrowAndComeBackFault(form, state, QSize(575, 480));
+  QVERIFY2(formFault.isEmpty(), qPrintable(formFault));
 
   // The game plays on: a slide, then the about box, grown in its turn and
   // closed with "Fechar".
@@ -74,10 +92,15 @@ void WaylandTest::windowsKeepTheirSizeWhenMaximisedOrFullScreen() {
   QTRY_VERIFY(form->FBoard->Dump() != before);
   QCOMPARE(form->Movimentos->text(), QStringLiteral("1"));
 
+  // Runs inside the box's modal loop, which it closes whatever it found; the
+  // test function judges what it found once the loop has returned.
   bool grown = false;
+  QString boxFault;
   QTimer::singleShot(0, box, [&] {
-    QTRY_VERIFY(box->windowHandle() && box->windowHandle()->isExposed());
-    GrowAndExpectBack(box, state, QSize(242, 143));
+    if (!QTest::qWaitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }))
+      boxFault = QStringLiteral("the about box was never exposed");
+    else
+      boxFault = GrowAndComeBackFault(box, state, QSize(242, 143));
     grown = true;
     QTest::mouseClick(box->fsBitBtn1, Qt::LeftButton);
   });
@@ -87,6 +110,7 @@ void WaylandTest::windowsKeepTheirSizeWhenMaximisedOrFullScreen() {
   giveUp.start(20000);
   QTest::mouseClick(form->fsBitBtn1, Qt::LeftButton);
   QVERIFY2(grown, "the about box was never grown");
+  QVERIFY2(boxFault.isEmpty(), qPrintable(boxFault));
   QVERIFY(!box->isVisible());
 
   // And "Sair" leaves.
@@ -110,30 +134,43 @@ void WaylandTest::mainWindowShowsAt575By480() {
   QCOMPARE(ClientArea(windows.MainWindow.get()).size(), QSize(575, 480));
   QCOMPARE(windows.MainWindow->windowHandle()->size(), windows.MainWindow->size());
   QCOMPARE(windows.MainWindow->windowTitle(), QStringLiteral("Velzor Quintaveo"));
-  ExpectGameCaption(windows.MainWindow.get());
+  const QString captionFault = GameCaptionFault(windows.MainWindow.get());
+  QVERIFY2(captionFault.isEmpty(), qPrintable(captionFault));
 }
 
-void WaylandTest::ExpectGameCaption(QWidget* AWindow) {
+QString WaylandTest::GameCaptionFault(QWidget* AWindow) {
   // This weston draws no captions, so the window draws the game's own: the
   // title in full above the client area, and no buttons, Qt's title bar
   // (which would draw three) turned off.
-  QVERIFY(!CompositorDrawsCaptions());
-  QVERIFY(AWindow->windowFlags() & Qt::FramelessWindowHint);
-  QCOMPARE(AWindow->windowHandle()->frameMargins(), QMargins());
+  if (CompositorDrawsCaptions())
+    return QStringLiteral("the compositor draws captions");
+  if (!(AWindow->windowFlags() & Qt::FramelessWindowHint))
+    return QStringLiteral("the window asks for the compositor's frame");
+  if (AWindow->windowHandle()->frameMargins() != QMargins())
+    return QStringLiteral("Qt draws a frame around the window");
   const auto* caption = AWindow->findChild<QWidget*>(QStringLiteral("Caption"), Qt::FindDirectChildrenOnly);
-  QVERIFY(caption);
-  QVERIFY(caption->isVisible());
-  QCOMPARE(caption->geometry(), QRect(0, 0, AWindow->width(), ClientArea(AWindow).top()));
-  QVERIFY(caption->findChildren<QAbstractButton*>().isEmpty());
+  if (!caption || !caption->isVisible())
+    return QStringLiteral("no caption on show");
+  const QRect above(0, 0, AWindow->width(), ClientArea(AWindow).top());
+  if (caption->geometry() != above)
+    return QStringLiteral("caption at %1,%2 %3x%4, not over the client area")
+        .arg(caption->x())
+        .arg(caption->y())
+        .arg(caption->width())
+        .arg(caption->height());
+  if (!caption->findChildren<QAbstractButton*>().isEmpty())
+    return QStringLiteral("the caption has buttons");
   const QAccessibleInterface* told = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(caption));
-  QVERIFY(told);
-  QCOMPARE(told->text(QAccessible::Name), QStringLiteral("Velzor Quintaveo"));
-  QVERIFY2(caption->fontMetrics().horizontalAdvance(AWindow->windowTitle()) + 8 <= caption->width(),
-           "the title does not fit the caption");
+  if (!told || told->text(QAccessible::Name) != QLatin1String("Velzor Quintaveo"))
+    return QStringLiteral("the caption does not tell the title to assistive technology");
+  if (caption->fontMetrics().horizontalAdvance(AWindow->windowTitle()) + 8 > caption->width())
+    return QStringLiteral("the title does not fit the caption");
   // Every control sits below it.
   for (const QWidget* control : AWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (control != caption && !control->isWindow() && control->isVisible())
-      QVERIFY2(ClientArea(AWindow).contains(control->geometry()), qPrintable(control->objectName()));
+    if (control != caption && !control->isWindow() && control->isVisible() &&
+        !ClientArea(AWindow).contains(control->geometry()))
+      return control->objectName() + QStringLiteral(" is not inside the client area");
+  return {};
 }
 
 void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
@@ -145,6 +182,7 @@ void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
 
   // Runs inside the box's modal loop: looks at the box, then closes it.
   bool seen = false;
+  QString boxFault;
   QTimer poll;
   poll.setInterval(10);
   connect(&poll, &QTimer::timeout, this, [&] {
@@ -152,11 +190,17 @@ void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
       return;
     poll.stop();
     seen = true;
-    QCOMPARE(box->parentWidget(), form);
-    QCOMPARE(box->windowHandle()->transientParent(), form->windowHandle());
-    QVERIFY(box->isModal());
-    QCOMPARE(ClientArea(box).size(), QSize(242, 143));
-    ExpectGameCaption(box);
+    // Judged by the test function once the modal loop has returned.
+    if (box->parentWidget() != form || box->windowHandle()->transientParent() != form->windowHandle())
+      boxFault = QStringLiteral("the about box is not the main window's child");
+    else if (!box->isModal())
+      boxFault = QStringLiteral("the about box is not modal");
+    else if (ClientArea(box).size() != QSize(242, 143))
+      boxFault = QStringLiteral("the about box's client area is %1x%2")
+                     .arg(ClientArea(box).width())
+                     .arg(ClientArea(box).height());
+    else
+      boxFault = GameCaptionFault(box);
     QTest::mouseClick(box->fsBitBtn1, Qt::LeftButton);
   });
   poll.start();
@@ -168,6 +212,7 @@ void WaylandTest::aboutBoxOpensAndClosesAsTheMainWindowsModalChild() {
   QTest::mouseClick(form->fsBitBtn1, Qt::LeftButton);
 
   QVERIFY2(seen, "the about box never showed modally");
+  QVERIFY2(boxFault.isEmpty(), qPrintable(boxFault));
   QVERIFY(!box->isVisible());
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
   QVERIFY(form->isVisible());

@@ -173,7 +173,22 @@ void AboutBoxTest::componentsSitWhereTheLayoutPutsThem() {
     QVERIFY(!mail->autoFillBackground());
     QCOMPARE(mail->size(), QFontMetrics(mail->font()).size(Qt::TextSingleLine, text));
     QCOMPARE(mail->y(), place.y());
-    QCOMPARE(2 * mail->x() + mail->width(), 2 * place.x() + place.width()); // on the laid-out centre line
+    // On the laid-out centre line, as near as whole pixels allow: sized to its
+    // text in whatever face "Arial" resolves to, the label may differ from its
+    // slot by an odd number of pixels and then sits half a pixel off. Twice
+    // the centres, so that the half pixel stays whole.
+    const int offCentre = (2 * mail->x() + mail->width()) - (2 * place.x() + place.width());
+    QVERIFY2(qAbs(offCentre) <= 1, qPrintable(QStringLiteral("the mail link's centre is %1 px off its slot's, at %2 "
+                                                             "wide in its slot of %3")
+                                                  .arg(offCentre / 2.0)
+                                                  .arg(mail->width())
+                                                  .arg(place.width())));
+  } else if (name == QLatin1String("fsLabel1")) {
+    // It keeps its place and may only grow to fit a wider fallback face, by
+    // an even number of pixels, so that its centre stays exactly where it was.
+    QCOMPARE(control->geometry().center(), place.center());
+    QCOMPARE(control->y(), place.y());
+    QVERIFY(control->width() >= place.width() && control->height() >= place.height());
   } else {
     QCOMPARE(control->geometry(), place);
   }

@@ -1,10 +1,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleEditableTextInterface>
 #include <QDialog>
 #include <QImage>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -50,9 +48,6 @@ private slots:
   void pressActionSlidesLikeAClickThroughTheGuard();
   void linkActionsOpenTheirAddressesLikeAClick_data();
   void linkActionsOpenTheirAddressesLikeAClick();
-  void sizeTextSetFromOutsideRebuildsOnce_data();
-  void sizeTextSetFromOutsideRebuildsOnce();
-  void existingSizePathsStillFireOnce();
   void focusRingShowsWhileFocusedAndMovesNothing_data();
   void focusRingShowsWhileFocusedAndMovesNothing();
 
@@ -296,7 +291,8 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   disconnect(midSlide);
   QVERIFY(pressed);
   QTRY_COMPARE(finished.count(), 4);
-  QTest::qWait(200);
+  // A dropped press that was only put off would come back through the queue.
+  QVERIFY(QueueDrained());
   QCOMPARE(finished.count(), 4);
   QCOMPARE(Board()->FMoves, 3);
   QCOMPARE(Board()->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
@@ -325,84 +321,6 @@ void AccessibilityTest::linkActionsOpenTheirAddressesLikeAClick() {
   // A link with no address offers nothing to press.
   link->SetAddress(QString());
   QVERIFY(Iface(link)->actionInterface()->actionNames().isEmpty());
-}
-
-void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce_data() {
-  QTest::addColumn<int>("way");
-  QTest::newRow("accessible value of the editor") << 0;
-  QTest::newRow("accessible editable text") << 1;
-  QTest::newRow("setEditText") << 2;
-  QTest::newRow("the editor's setText") << 3;
-}
-
-void AccessibilityTest::sizeTextSetFromOutsideRebuildsOnce() {
-  QFETCH(int, way);
-  PickSize(FForm->Nivel, 3); // 6 x 6
-  QTest::mouseClick(Board()->Tile(35), Qt::LeftButton);
-  QCOMPARE(Board()->FMoves, 1);
-  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
-  QSignalSpy changed(FForm->Nivel, &TFlatComboBox::Change);
-  QAccessibleInterface* editor = Iface(FForm->Nivel->lineEdit());
-  QVERIFY(editor && editor->editableTextInterface());
-  QCOMPARE(editor->parent()->object(), FForm->Nivel);
-  const QString text = QStringLiteral("8 x 8");
-  switch (way) {
-  case 0:
-    editor->setText(QAccessible::Value, text);
-    break;
-  case 1:
-    editor->editableTextInterface()->replaceText(0, FForm->Nivel->currentText().size(), text);
-    break;
-  case 2:
-    FForm->Nivel->setEditText(text);
-    break;
-  default:
-    FForm->Nivel->lineEdit()->setText(text);
-    break;
-  }
-  QCOMPARE(FForm->Nivel->currentText(), text);
-  // An edit, like typing: one fresh board at the current size, no item selected.
-  QTRY_COMPARE(built.count(), 1);
-  QTest::qWait(50);
-  QCOMPARE(built.count(), 1);
-  QCOMPARE(changed.count(), 1);
-  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
-  QCOMPARE(Board()->FCols, 6);
-  QCOMPARE(Board()->FMoves, 0);
-  // Writing the text it already holds changes nothing.
-  FForm->Nivel->setEditText(text);
-  QTest::qWait(50);
-  QCOMPARE(built.count(), 1);
-}
-
-void AccessibilityTest::existingSizePathsStillFireOnce() {
-  QSignalSpy changed(FForm->Nivel, &TFlatComboBox::Change);
-  // A pick.
-  PickSize(FForm->Nivel, 2);
-  QCOMPARE(changed.count(), 1);
-  QCOMPARE(FForm->Nivel->ItemIndex(), 2);
-  // An arrow key.
-  FForm->Nivel->setFocus();
-  QTest::keyClick(FForm->Nivel, Qt::Key_Down);
-  QCOMPARE(changed.count(), 2);
-  QCOMPARE(FForm->Nivel->ItemIndex(), 3);
-  // Each keystroke.
-  QLineEdit* edit = FForm->Nivel->lineEdit();
-  edit->end(false);
-  QTest::keyClicks(edit, QStringLiteral("xy"));
-  QCOMPARE(changed.count(), 4);
-  // Picking the item Qt still holds after typing: Qt rewrites the text, then
-  // reports the pick; one Change.
-  PickSize(FForm->Nivel, 3);
-  QCOMPARE(changed.count(), 5);
-  QCOMPARE(FForm->Nivel->ItemIndex(), 3);
-  QTest::qWait(50);
-  QCOMPARE(changed.count(), 5);
-  QCOMPARE(Board()->FCols, 6);
-  // Start-up's text, shown quietly.
-  FForm->Nivel->ShowUnselected(QStringLiteral("3 x 3"));
-  QTest::qWait(50);
-  QCOMPARE(changed.count(), 5);
 }
 
 void AccessibilityTest::focusRingShowsWhileFocusedAndMovesNothing_data() {

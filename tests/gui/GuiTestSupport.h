@@ -1,5 +1,6 @@
 // What the widget tests share: whether what the board shows agrees with
-// what it holds, a window shown as the player finds it, a player's size pick,
+// what it holds, a window shown as the player finds it, a drained event
+// queue, a player's size pick,
 // whether a window's frame is centred, and a stand-in for the desktop's opener.
 #pragma once
 
@@ -66,6 +67,23 @@ inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
     return false;
   AWindow->activateWindow();
   return QTest::qWaitForWindowActive(AWindow);
+}
+
+// Returns once every event posted before the call has been delivered, and
+// what those deliveries posted in their turn, ARounds deep: each round posts a
+// marker behind what waits and processes events until the marker comes. A
+// negative check made then has seen everything the step before it set off,
+// however slow the machine; time plays no part, the timeout only keeps a
+// stuck queue from hanging the test. Whether every marker came.
+[[nodiscard]] inline bool QueueDrained(int ARounds = 2) {
+  for (int round = 0; round < ARounds; ++round) {
+    bool reached = false;
+    QObject marker;
+    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&reached] { return reached; }))
+      return false;
+  }
+  return true;
 }
 
 // Opens ABox's list and clicks item AIndex, as a player picks a size.

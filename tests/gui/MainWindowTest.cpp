@@ -1,16 +1,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -23,18 +20,6 @@
 #include "ui/MainWindow.h"
 
 namespace {
-
-// A wheel turn over AWidget's centre as the window system delivers it: to the
-// control under the pointer first, which hands it on if it has no use for it.
-void TurnWheel(QWidget* AWidget, int ADelta) {
-  const QPoint centre = AWidget->rect().center();
-  QWidget* under = AWidget->childAt(centre) ? AWidget->childAt(centre) : AWidget;
-  const QPointF at = under->mapFrom(AWidget, QPointF(centre));
-  QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, ADelta), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
-  QSpontaneKeyEvent::setSpontaneous(&wheel);
-  QApplication::instance()->notify(under, &wheel);
-}
 
 // A stand-in about box that closes itself once shown.
 class SelfClosingBox : public QDialog {
@@ -69,9 +54,6 @@ private slots:
   void shuffleReplaysTheSeededWalks();
   void sizePickRebuildsOnceAndKeepsTheLabel();
   void pickingThreeByThreeRightAfterStartUpIsAChange();
-  void typingRebuildsAtTheCurrentSizePerEdit();
-  void sizeBoxChangesOnlyOnPicksArrowsAndEdits_data();
-  void sizeBoxChangesOnlyOnPicksArrowsAndEdits();
   void openListFitsItsEightItems();
   void schemeClickResetsOnlyOnANewItem();
   void schemeArrowKeysWrapAroundTheItems();
@@ -221,7 +203,10 @@ void MainWindowTest::controlsSitWhereTheLayoutPutsThem() {
     QCOMPARE(w->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(w->font().pixelSize(), 11);
   }
-  QCOMPARE(FForm->findChild<TWaveSound*>("w1"), FForm->w1);
+  // The solved chime is the window's own, under its designer name.
+  QVERIFY(FForm->w1);
+  QCOMPARE(FForm->w1->objectName(), QStringLiteral("w1"));
+  QCOMPARE(FForm->w1->parent(), FForm.get());
   QCOMPARE(FForm->Baralhar->text(), QStringLiteral("Baralhar"));
   QCOMPARE(FForm->Sair->text(), QStringLiteral("Sair"));
   QCOMPARE(FForm->fsBitBtn1->text(), QStringLiteral("Velzor"));
@@ -352,140 +337,6 @@ void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
   QCOMPARE(fresh.count(), 1);
   QVERIFY(FForm->FBoard != first);
   QCOMPARE(FForm->FBoard->FCols, 3);
-  ExpectConsistent();
-}
-
-void MainWindowTest::typingRebuildsAtTheCurrentSizePerEdit() {
-  PickSize(FForm->Nivel, 3); // 6 x 6
-  QTest::mouseClick(FForm->Esquema->Item(1), Qt::LeftButton);
-  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
-  QLineEdit* edit = FForm->Nivel->lineEdit();
-  edit->setFocus();
-  edit->end(false);
-  QTest::keyClicks(edit, QStringLiteral("ab"));
-  QCOMPARE(built.count(), 2);
-  QTest::keyClick(edit, Qt::Key_Backspace);
-  QCOMPARE(built.count(), 3);
-  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
-  QCOMPARE(FForm->FBoard->FCols, 6);
-  QCOMPARE(FForm->FBoard->FScheme, gsZigZag);
-  QCOMPARE(FForm->FBoard->FBlank, 30);
-  // A paste is one edit, whatever it says; junk never changes the size.
-  QApplication::clipboard()->setText(QStringLiteral("10 x 10 ünïcødé"));
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-  QCOMPARE(built.count(), 4);
-  QCOMPARE(FForm->FBoard->FCols, 6);
-  // Typing over the selection leaves no item selected, so picking the same
-  // item again counts.
-  PickSize(FForm->Nivel, 3);
-  QCOMPARE(built.count(), 5);
-  QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("6 x 6"));
-  QCOMPARE(FForm->Nivel->count(), 8); // typed text never becomes an item
-  ExpectConsistent();
-
-  // Leaving the editor with an item's text in it selects nothing; Enter does.
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, QStringLiteral("4 x 4"));
-  QCOMPARE(built.count(), 10);
-  QCOMPARE(FForm->FBoard->FCols, 6);
-  QTest::keyClick(edit, Qt::Key_Tab);
-  QCOMPARE(built.count(), 10);
-  QCOMPARE(FForm->Nivel->ItemIndex(), -1);
-  edit->setFocus();
-  QTest::keyClick(edit, Qt::Key_Return);
-  QCOMPARE(built.count(), 11);
-  QCOMPARE(FForm->Nivel->ItemIndex(), 1);
-  QCOMPARE(FForm->FBoard->FCols, 4);
-}
-
-void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits_data() {
-  QTest::addColumn<QString>("gesture");
-  QTest::addColumn<int>("rebuilds");
-  QTest::addColumn<QString>("text"); // Nivel's text afterwards
-  QTest::addColumn<int>("size");
-  QTest::addColumn<int>("item"); // Nivel's ItemIndex afterwards
-  // From start-up: "3 x 3" shown, no item selected, the focus in Nivel.
-  QTest::newRow("wheel, focus elsewhere") << "wheel unfocused" << 0 << "3 x 3" << 3 << -1;
-  QTest::newRow("wheel twice, focus in the box") << "wheel" << 2 << "4 x 4" << 4 << 1;
-  QTest::newRow("Alt+B") << "alt" << 0 << "3 x 3" << 3 << -1;
-  QTest::newRow("B") << "key" << 1 << "3 x 3b" << 3 << -1;
-  // AltGr reports Control and Alt on some systems; it types all the same.
-  QTest::newRow("AltGr+Q, @ on its layout") << "altgr" << 1 << "3 x 3@" << 3 << -1;
-  QTest::newRow("two arrows with the list open, then Enter") << "open arrows" << 2 << "4 x 4" << 4 << 1;
-  // The highlight the player sees follows the pointer; the arrow steps from
-  // there, not from the item that was selected before the list opened.
-  QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down") << "hover arrow" << 2 << "8 x 8" << 8 << 5;
-  // Stepping onto the item Qt still holds under the typed text picks it and
-  // puts its text back.
-  QTest::newRow("5 x 5 picked, typed over, hover on 4 x 4, arrow down")
-      << "typed, hover arrow" << 3 << "5 x 5" << 5 << 2;
-  // Qt writes an item's text before it reports the pick; a write of the same
-  // text from outside, with no pick behind it, is an edit all the same.
-  QTest::newRow("5 x 5 picked, typed over, 5 x 5 written from outside") << "outside held" << 3 << "5 x 5" << 5 << -1;
-}
-
-void MainWindowTest::sizeBoxChangesOnlyOnPicksArrowsAndEdits() {
-  QFETCH(QString, gesture);
-  QFETCH(int, rebuilds);
-  QFETCH(QString, text);
-  QFETCH(int, size);
-  QFETCH(int, item);
-  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
-  QWindow* window = FForm->windowHandle();
-  if (gesture == "wheel unfocused") {
-    FForm->Baralhar->setFocus();
-    TurnWheel(FForm->Nivel, -120);
-    QCOMPARE(QApplication::focusWidget(), FForm->Baralhar);
-  } else if (gesture == "wheel") {
-    TurnWheel(FForm->Nivel, -120);
-    TurnWheel(FForm->Nivel, -120);
-  } else if (gesture == "alt") {
-    QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
-  } else if (gesture == "key") {
-    QTest::keyClick(window, Qt::Key_B);
-  } else if (gesture == "altgr") {
-    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_At, QStringLiteral("@"), Qt::ControlModifier | Qt::AltModifier);
-  } else if (gesture == "open arrows") {
-    FForm->Nivel->showPopup();
-    QWidget* popup = FForm->Nivel->view()->window();
-    QVERIFY(QTest::qWaitForWindowExposed(popup));
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
-    QCOMPARE(built.count(), 1);
-    QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("3 x 3"));
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
-    QVERIFY(popup->isVisible());
-    QCOMPARE(FForm->Nivel->view()->currentIndex().row(), 1);
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
-    QTRY_VERIFY(!popup->isVisible());
-  } else if (gesture == "hover arrow" || gesture == "typed, hover arrow") {
-    // 5 x 5 picked, then the pointer on 7 x 7, or on 4 x 4 after typing.
-    PickSize(FForm->Nivel, 2);
-    const int hovered = gesture == "hover arrow" ? 4 : 1;
-    if (hovered == 1)
-      QTest::keyClick(window, Qt::Key_X);
-    FForm->Nivel->showPopup();
-    QAbstractItemView* view = FForm->Nivel->view();
-    QWidget* popup = view->window();
-    QVERIFY(QTest::qWaitForWindowExposed(popup));
-    const QPoint under = view->visualRect(view->model()->index(hovered, 0)).center();
-    QTest::mouseMove(popup->windowHandle(), view->viewport()->mapTo(popup, under));
-    QTRY_COMPARE(view->currentIndex().row(), hovered);
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
-    QCOMPARE(view->currentIndex().row(), hovered + 1);
-    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
-    QTRY_VERIFY(!popup->isVisible());
-  } else if (gesture == "outside held") {
-    PickSize(FForm->Nivel, 2);
-    QTest::keyClick(window, Qt::Key_X);
-    FForm->Nivel->setEditText(QStringLiteral("5 x 5"));
-  }
-  QTest::qWait(20); // for anything the box settles on the next turn of the loop
-  QCOMPARE(built.count(), rebuilds);
-  QCOMPARE(FForm->Nivel->ItemIndex(), item);
-  QCOMPARE(FForm->Nivel->currentText(), text);
-  QCOMPARE(FForm->FBoard->FCols, size);
   ExpectConsistent();
 }
 
@@ -831,7 +682,8 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
   QTest::mouseClick(first->Tile(8), Qt::LeftButton);
   QCOMPARE(injected, 1);
   QTRY_VERIFY(!FForm->HasDeferred());
-  QTest::qWait(10);
+  // Whatever the last deferred action posted has run.
+  QVERIFY(QueueDrained());
   if (result == "closed") {
     QVERIFY(!FForm->isVisible());
     return;

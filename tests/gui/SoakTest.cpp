@@ -772,8 +772,9 @@ private:
         Key(key);
       }
       }
-      if (FLinks->Opened.size() - opened != want)
-        return Fail(QStringLiteral("%1 addresses asked for, expected %2").arg(FLinks->Opened.size() - opened).arg(want));
+      const auto asked = FLinks->Opened.size() - opened;
+      if (asked != want)
+        return Fail(QStringLiteral("%1 addresses asked for, expected %2").arg(asked).arg(want));
       if (box->isVisible() == closes)
         return Fail(closes ? QStringLiteral("\"Fechar\" did not close the about box")
                            : QStringLiteral("the about box closed by itself"));

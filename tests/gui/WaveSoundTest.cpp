@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "GuiTestSupport.h"
 #include "ui/WaveSound.h"
 #include <pulse/def.h>
 
@@ -207,9 +208,10 @@ void WaveSoundTest::withoutServerPlaysNotifyFirstAndWarnOnce() {
       QTRY_COMPARE(Warnings.size(), 2);
       QCOMPARE(Warnings.back(), Warnings.front());
     }
-    QTest::qWait(300); // any further line would be queued by now
   }
   QCOMPARE(ChimeThreads(), 0); // each player's thread ends with it
+  // With the threads gone, every line they said waits in the queue.
+  QVERIFY(QueueDrained());
   qInstallMessageHandler(Previous);
   QVERIFY2(Warnings.size() == 2, qPrintable(Warnings.join(QLatin1Char('\n'))));
 }
@@ -222,20 +224,20 @@ void WaveSoundTest::failureLinesArePortugueseAndSayWhatFailed_data() {
                              << QStringLiteral("VoQuintaveo: não foi possível iniciar o ciclo principal do libpulse; "
                                                "o jogo continua sem som.");
   QTest::newRow("context") << TSoundFailure::Context << 0
-                           << QStringLiteral("VoQuintaveo: não foi possível criar o contexto do libpulse; o jogo continua "
-                                             "sem som.");
+                           << QStringLiteral("VoQuintaveo: não foi possível criar o contexto do libpulse; "
+                                             "o jogo continua sem som.");
   QTest::newRow("no server") << TSoundFailure::Connection << int(PA_ERR_CONNECTIONREFUSED)
-                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (ligação recusada); "
-                                               "o jogo continua sem som.");
+                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som "
+                                               "(ligação recusada); o jogo continua sem som.");
   QTest::newRow("server went away") << TSoundFailure::Connection << int(PA_ERR_CONNECTIONTERMINATED)
                                     << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (ligação "
                                                       "terminada); o jogo continua sem som.");
   QTest::newRow("not allowed") << TSoundFailure::Connection << int(PA_ERR_ACCESS)
-                               << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (acesso negado); "
-                                                 "o jogo continua sem som.");
+                               << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som "
+                                                 "(acesso negado); o jogo continua sem som.");
   QTest::newRow("no answer") << TSoundFailure::Connection << int(PA_ERR_TIMEOUT)
-                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (tempo esgotado); "
-                                               "o jogo continua sem som.");
+                             << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som "
+                                               "(tempo esgotado); o jogo continua sem som.");
   QTest::newRow("a cause with no words of its own")
       << TSoundFailure::Connection << int(PA_ERR_NOTSUPPORTED)
       << QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (erro 19 do libpulse); o jogo continua "
