@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
   qt6-translations-l10n # Qt's own texts in European Portuguese, which the game loads
   desktop-file-utils appstream dpkg-dev file python3
+  clang-format # the code's layout, checked by the tests
   # the Debian package: built with dh from git's file list, then checked;
   # dpkg-buildpackage refuses to start without build-essential
   build-essential debhelper lintian git
