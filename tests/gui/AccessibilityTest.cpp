@@ -69,6 +69,7 @@ void AccessibilityTest::initTestCase() {
 
 void AccessibilityTest::init() {
   FForm = std::make_unique<TMainWindow>();
+  DescribeMainWindow(FForm.get()); // as start-up does
   FBox = std::make_unique<TAboutBox>();
   FStub = std::make_unique<QDialog>();
   FForm->SetAboutBox(FStub.get());

@@ -77,6 +77,7 @@ private:
 void MainWindowTest::init() {
   InstallAccessibility(); // as start-up does, before the first window
   FForm = std::make_unique<TMainWindow>();
+  DescribeMainWindow(FForm.get()); // as start-up does
   FAbout = std::make_unique<SelfClosingBox>();
   FForm->SetAboutBox(FAbout.get());
   QVERIFY(ShowActive(FForm.get()));
