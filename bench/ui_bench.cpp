@@ -66,6 +66,7 @@ int main(int argc, char* argv[]) {
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   InstallAccessibility(); // the window as the game builds it
   TMainWindow form;
+  DescribeMainWindow(&form);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form))
     return 1;

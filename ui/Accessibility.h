@@ -1,26 +1,33 @@
 // What the game tells assistive technology (screen readers, AT-SPI clients):
 // roles and names for the windows and controls, where every tile lies and
 // where the gap is, actions for the about box's links, and a visible focus
-// ring for the two controls that draw no focus of their own. The layer sits on
-// top of the board, the windows and the controls: they do not know it, and it
-// follows them through their signals. It only describes them; none of their
-// behaviour changes.
+// ring (FocusRing.h) for the two controls that draw no focus of their own.
+// The layer sits on top of the board, the windows and the controls: they do
+// not know it. Start-up hands it the main window, and it follows the window's
+// boards through their signals. The names and descriptions that never change
+// are properties in the windows' .ui files; what changes with the game is
+// told from here. It only describes them; none of their behaviour changes.
+// Qt 6.4's bridge needs a fix of its own, in AccessibilityBridgeFix.h.
 #pragma once
 
-#include <QFocusFrame>
 #include <QObject>
 #include <QString>
 #include <cstdint>
 
 class TBoardModel;
+class TMainWindow;
 class TSliderBoard;
 
 // Installs the layer, once per process; safe to call again. Call it before the
 // game's windows are built: Qt keeps the first accessible interface it makes
-// for a widget, so the game's own roles must be known by then. From then on
-// every main window is described when it is first shown, with each board it
-// puts on show.
+// for a widget, so the game's own roles must be known by then.
 void InstallAccessibility();
+
+// Describes AForm's boards, now and whenever it puts a new one on show, and
+// rings the focus on its board and its scheme group. Start-up calls it once
+// for the window it made, before showing it. The names and descriptions that
+// never change are in the windows' .ui files.
+void DescribeMainWindow(TMainWindow* AForm);
 
 // "Movimentos: N. Vazio: linha R, coluna C." with R and C 1-based, and
 // " Resolvido." after it while the board holds its goal.
@@ -48,20 +55,4 @@ public:
 private:
   TSliderBoard* FBoard;
   bool FPending = false;
-};
-
-// A rectangle drawn inside AWidget's edge while AWidget holds the keyboard
-// focus. It lies over the children without taking input, so nothing moves.
-// Derived from QFocusFrame, which assistive technology leaves out of the tree.
-class TFocusRing : public QFocusFrame {
-  Q_OBJECT
-public:
-  explicit TFocusRing(QWidget* AWidget);
-
-protected:
-  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-  void paintEvent(QPaintEvent* AEvent) override;
-
-private:
-  QWidget* FTarget;
 };

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <utility>
 
+#include "ui/FocusRing.h"
+
 namespace {
 
 // The colour of the focus ring: the window's text colour, not the control's
@@ -43,15 +45,6 @@ void SetTextColour(QWidget* AWidget, const QColor& AColour) {
 }
 
 } // namespace
-
-void DrawFocusRing(QPainter& APainter, const QRect& AEdge, const QColor& AColour) {
-  QPen pen(AColour);
-  pen.setStyle(Qt::DotLine);
-  pen.setWidth(1);
-  APainter.setPen(pen);
-  APainter.setBrush(Qt::NoBrush);
-  APainter.drawRect(AEdge.adjusted(2, 2, -3, -3));
-}
 
 void ApplyFlatStyle(QWidget* AWindow) {
   QFont font(QStringLiteral("MS Sans Serif"));

@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-class QPainter;
-
 // The grey of every control's text.
 inline const QColor FlatGrey(128, 128, 128);
 // The silver of the board's surface and of the about box.
@@ -30,11 +28,6 @@ void ResizeOnCentreLine(QWidget* AControl, QSize ASize);
 // needs more room for its text than was laid out: a fallback face may run
 // wider than the one the layout was drawn for. Never makes it smaller.
 void FitLabelOnCentreLine(QLabel* ALabel);
-
-// The mark of the keyboard focus on the game's controls: a dotted line of one
-// pixel in AColour, two pixels inside AEdge, clear of a one-pixel border and
-// of what the control holds. Hover never draws it.
-void DrawFocusRing(QPainter& APainter, const QRect& AEdge, const QColor& AColour);
 
 // Grey text that turns to the window-text colour while the mouse is over it.
 class TFlatLabel : public QLabel {
@@ -72,7 +65,7 @@ protected:
 // focus, and Alt with a key never types. Text set from outside the box
 // (setEditText, the line editor, assistive technology) is an edit like typing.
 // Leaving the box, or opening its list, selects nothing. With the focus it
-// shows the focus ring.
+// shows the focus ring (FocusRing.h), as the buttons do.
 // Which input reports what, and what follows: the table above the class's
 // code in FlatControls.cpp.
 class TFlatComboBox : public QComboBox {

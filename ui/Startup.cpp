@@ -185,6 +185,7 @@ TQuintaveoWindows StartQuintaveo() {
   InstallAccessibility(); // before the windows: their roles come from it
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();
+  DescribeMainWindow(windows.MainWindow.get());
   windows.AboutBox = new TAboutBox(windows.MainWindow.get());
   windows.MainWindow->SetAboutBox(windows.AboutBox);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quintaveo.png")));

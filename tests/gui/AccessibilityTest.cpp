@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "GuiTestSupport.h"
 #include "ui/AboutInfo.h"
@@ -54,8 +55,9 @@ private slots:
 private:
   TSliderBoard* Board() const { return FForm->FBoard; }
   QObject* Named(const QString& AName) const;
-  // Presses AWidget's accessible Press action and waits for what it set off.
-  void Press(QWidget* AWidget);
+  // Presses AWidget's accessible Press action. Whether AWidget offered one;
+  // the caller checks, so that a failure stops the test there.
+  [[nodiscard]] bool Press(QWidget* AWidget);
 
   UrlCatcher FCatcher;
   std::unique_ptr<TMainWindow> FForm;
@@ -69,6 +71,7 @@ void AccessibilityTest::initTestCase() {
 
 void AccessibilityTest::init() {
   FForm = std::make_unique<TMainWindow>();
+  DescribeMainWindow(FForm.get()); // as start-up does
   FBox = std::make_unique<TAboutBox>();
   FStub = std::make_unique<QDialog>();
   FForm->SetAboutBox(FStub.get());
@@ -93,12 +96,12 @@ QObject* AccessibilityTest::Named(const QString& AName) const {
   return FBox->findChild<QObject*>(AName);
 }
 
-void AccessibilityTest::Press(QWidget* AWidget) {
+bool AccessibilityTest::Press(QWidget* AWidget) {
   QAccessibleActionInterface* actions = Iface(AWidget)->actionInterface();
-  QVERIFY(actions);
-  QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
-           qPrintable(actions->actionNames().join(',')));
+  if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+    return false;
   actions->doAction(QAccessibleActionInterface::pressAction());
+  return true;
 }
 
 void AccessibilityTest::windowsAndControlsHaveRolesNamesAndDescriptions_data() {
@@ -224,7 +227,7 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
   for (int k = 1; k <= 8; ++k)
     QCOMPARE(Description(Board()->Tile(k)), shuffled[k - 1]);
   // A rebuild: a new board of its own, at its goal with its own count.
-  PickSize(FForm->Nivel, 1);
+  QVERIFY(PickSize(FForm->Nivel, 1));
   QCOMPARE(Board()->FCols, 4);
   QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 2. Resolvido."));
   QCOMPARE(Iface(Board())->text(QAccessible::Name), QStringLiteral("Tabuleiro"));
@@ -232,7 +235,7 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
 }
 
 void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
-  PickSize(FForm->Nivel, 7); // 10 x 10: 200 slides
+  QVERIFY(PickSize(FForm->Nivel, 7)); // 10 x 10: 200 slides
   QCoreApplication::processEvents();
   const QString atGoal = Description(Board());
   QCOMPARE(atGoal, QStringLiteral("Movimentos: 0. Vazio: linha 10, coluna 10. Resolvido."));
@@ -257,7 +260,7 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QSignalSpy atGoal(Board(), &TSliderBoard::ClickedAtGoal);
   QSignalSpy frames(Board(), &TSliderBoard::SlideFrame);
   // A movable tile slides, animated, and counts.
-  Press(Board()->Tile(8));
+  QVERIFY(Press(Board()->Tile(8)));
   QTRY_COMPARE(finished.count(), 1);
   QCOMPARE(Board()->FMoves, 1);
   QCOMPARE(frames.count(), TSliderBoard::SlideFrames);
@@ -265,31 +268,33 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QCOMPARE(atGoal.count(), 0);
   QCOMPARE(BoardFault(*Board()), QString());
   // A fixed one does not.
-  Press(Board()->Tile(1));
+  QVERIFY(Press(Board()->Tile(1)));
   QTRY_COMPARE(finished.count(), 2);
   QCOMPARE(Board()->FMoves, 1);
   // Back to the goal: the solved sound's cue, as for a click.
-  Press(Board()->Tile(8));
+  QVERIFY(Press(Board()->Tile(8)));
   QTRY_COMPARE(finished.count(), 3);
   QCOMPARE(atGoal.count(), 1);
   QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."));
   // Held off while a click is being handled, as a click would be: tile 6 still
   // borders the empty cell while tile 8 slides into it, and a press landing in
   // the middle of that slide is dropped.
+  bool tried = false;
   bool pressed = false;
+  bool clickedInSlide = false;
   QSignalSpy tileClicked(Board()->Tile(6), &QAbstractButton::clicked);
   const QMetaObject::Connection midSlide = connect(Board(), &TSliderBoard::SlideFrame, this, [&](int) {
-    if (pressed)
+    if (std::exchange(tried, true))
       return;
-    pressed = true;
-    Press(Board()->Tile(6));
+    pressed = Press(Board()->Tile(6));
     // The press action clicks a moment later; held here, the slide is still
     // running when it does.
-    QTRY_COMPARE(tileClicked.count(), 1);
+    clickedInSlide = QTest::qWaitFor([&tileClicked] { return tileClicked.count() == 1; });
   });
   QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
   disconnect(midSlide);
   QVERIFY(pressed);
+  QVERIFY2(clickedInSlide, "the press did not click tile 6 in mid-slide");
   QTRY_COMPARE(finished.count(), 4);
   // A dropped press that was only put off would come back through the queue.
   QVERIFY(QueueDrained());
@@ -313,7 +318,7 @@ void AccessibilityTest::linkActionsOpenTheirAddressesLikeAClick() {
   QFETCH(QUrl, address);
   auto* link = qobject_cast<TUrlControl*>(Named(object));
   QVERIFY(link);
-  Press(link);
+  QVERIFY(Press(link));
   QCOMPARE(FCatcher.Opened, QList<QUrl>{address});
   // And a click still opens it the same way.
   QTest::mouseClick(link, Qt::LeftButton);

@@ -207,18 +207,20 @@ void BoardWidgetTest::clicksDuringASlideAreDropped() {
   auto board = FHost.Build(3);
   QSignalSpy atGoal(board.get(), &TSliderBoard::ClickedAtGoal);
   int frame5 = 0;
+  bool busyInSlide = false;
   connect(board.get(), &TSliderBoard::SlideFrame, this, [&](int AFrame) {
     // Once only: a slide started from here would reach its own frame 5, and
     // clicking again there would nest without end.
     if (AFrame != 5 || frame5++ > 0)
       return;
-    QVERIFY(board->Busy());
+    busyInSlide = board->Busy(); // judged below, where a failure stops the test
     QTest::mouseClick(board->Tile(6), Qt::LeftButton);
     QTest::mouseClick(board->Tile(8), Qt::LeftButton);
     QTest::mouseClick(board->Tile(1), Qt::LeftButton);
   });
   QTest::mouseClick(board->Tile(8), Qt::LeftButton);
   QCOMPARE(frame5, 1);
+  QVERIFY(busyInSlide);
   QCOMPARE(board->FMoves, 1);
   QCOMPARE(board->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
   QCOMPARE(atGoal.count(), 0);

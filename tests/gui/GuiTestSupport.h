@@ -79,7 +79,8 @@ inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
   for (int round = 0; round < ARounds; ++round) {
     bool reached = false;
     QObject marker;
-    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
     if (!QTest::qWaitFor([&reached] { return reached; }))
       return false;
   }
@@ -87,13 +88,16 @@ inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
 }
 
 // Opens ABox's list and clicks item AIndex, as a player picks a size.
-inline void PickSize(QComboBox* ABox, int AIndex) {
+// Whether the list opened and closed again on the click; the caller checks,
+// so that a failure stops the test there.
+[[nodiscard]] inline bool PickSize(QComboBox* ABox, int AIndex) {
   ABox->showPopup();
   QAbstractItemView* view = ABox->view();
-  QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+  if (!QTest::qWaitForWindowExposed(view->window()))
+    return false;
   const QRect item = view->visualRect(view->model()->index(AIndex, 0));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-  QTRY_VERIFY(!view->window()->isVisible());
+  return QTest::qWaitFor([view] { return !view->window()->isVisible(); });
 }
 
 // Empty when AWindow's whole frame, caption included, has its centre within a

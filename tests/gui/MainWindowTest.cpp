@@ -77,6 +77,7 @@ private:
 void MainWindowTest::init() {
   InstallAccessibility(); // as start-up does, before the first window
   FForm = std::make_unique<TMainWindow>();
+  DescribeMainWindow(FForm.get()); // as start-up does
   FAbout = std::make_unique<SelfClosingBox>();
   FForm->SetAboutBox(FAbout.get());
   QVERIFY(ShowActive(FForm.get()));
@@ -255,7 +256,7 @@ void MainWindowTest::solvedSoundPlaysExactlyWhenAClickFindsTheGoal() {
   // A shuffle, a scheme change or a rebuild never plays it by itself.
   QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
   QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
-  PickSize(FForm->Nivel, 1);
+  QVERIFY(PickSize(FForm->Nivel, 1));
   QCOMPARE(played.count(), 2);
   // A fresh board is at its goal: a blocked click plays again.
   QTest::mouseClick(TileOf(1), Qt::LeftButton);
@@ -279,7 +280,7 @@ void MainWindowTest::shuffleReplaysTheSeededWalks() {
   QFETCH(bool, twice);
   QFETCH(QString, result);
   if (size >= 0)
-    PickSize(FForm->Nivel, size);
+    QVERIFY(PickSize(FForm->Nivel, size));
   if (scheme != 0)
     QTest::mouseClick(FForm->Esquema->Item(scheme), Qt::LeftButton);
   QTest::mouseClick(TileOf(FForm->FBoard->CellCount() - 1), Qt::LeftButton);
@@ -307,7 +308,7 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
   QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   QTest::mouseClick(TileOf(8), Qt::LeftButton);
   QTest::mouseClick(TileOf(5), Qt::LeftButton);
-  PickSize(FForm->Nivel, 2);
+  QVERIFY(PickSize(FForm->Nivel, 2));
   QCOMPARE(built.count(), 1);
   QCOMPARE(FForm->FBoard->FCols, 5);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("5 x 5"));
@@ -316,9 +317,9 @@ void MainWindowTest::sizePickRebuildsOnceAndKeepsTheLabel() {
   QTest::mouseClick(TileOf(24), Qt::LeftButton);
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
   // Picking the selected item again is no change; the trailing blank is kept.
-  PickSize(FForm->Nivel, 2);
+  QVERIFY(PickSize(FForm->Nivel, 2));
   QCOMPARE(built.count(), 1);
-  PickSize(FForm->Nivel, 7);
+  QVERIFY(PickSize(FForm->Nivel, 7));
   QCOMPARE(built.count(), 2);
   QCOMPARE(FForm->FBoard->FCols, 10);
   QCOMPARE(FForm->Nivel->currentText(), QStringLiteral("10 x 10 "));
@@ -333,7 +334,7 @@ void MainWindowTest::pickingThreeByThreeRightAfterStartUpIsAChange() {
   // Nothing is selected at start-up, so the item shown is still a new pick.
   QSignalSpy fresh(FForm.get(), &TMainWindow::BoardCreated);
   TSliderBoard* first = FForm->FBoard;
-  PickSize(FForm->Nivel, 0);
+  QVERIFY(PickSize(FForm->Nivel, 0));
   QCOMPARE(fresh.count(), 1);
   QVERIFY(FForm->FBoard != first);
   QCOMPARE(FForm->FBoard->FCols, 3);
@@ -377,7 +378,7 @@ void MainWindowTest::openListFitsItsEightItems() {
 }
 
 void MainWindowTest::schemeClickResetsOnlyOnANewItem() {
-  PickSize(FForm->Nivel, 1); // 4 x 4
+  QVERIFY(PickSize(FForm->Nivel, 1)); // 4 x 4
   QTest::mouseClick(TileOf(15), Qt::LeftButton);
   QTest::mouseClick(TileOf(15), Qt::LeftButton);
   QTest::mouseClick(TileOf(12), Qt::LeftButton);
@@ -540,7 +541,7 @@ void MainWindowTest::tabCyclesTheControlsAndArrowsWalkTheRing() {
   QCOMPARE(FForm->FBoard->FMoves, 0);
 
   // A new board joins the ring at its end; the old one is gone from it.
-  PickSize(FForm->Nivel, 4);
+  QVERIFY(PickSize(FForm->Nivel, 4));
   TSliderBoard* board = FForm->FBoard;
   FForm->fsBitBtn1->setFocus();
   QTest::keyClick(FForm->fsBitBtn1, Qt::Key_Down);
@@ -630,6 +631,8 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
   TSliderBoard* first = FForm->FBoard;
   QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
   int injected = 0;
+  // What the input did to the sliding board, judged once the click is over.
+  QString midSlide;
   connect(first, &TSliderBoard::SlideFrame, this, [&](int AFrame) {
     // Once only: input that starts a slide of its own would otherwise be sent
     // again from that slide's frames.
@@ -645,8 +648,8 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
       RealDoubleClick(FForm->Baralhar);
     else if (input == "scheme")
       QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
-    else if (input == "size")
-      PickSize(FForm->Nivel, 2);
+    else if (input == "size" && !PickSize(FForm->Nivel, 2))
+      midSlide = QStringLiteral("the size list did not take the pick");
     else if (input == "type")
       QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
     else if (input == "about")
@@ -656,7 +659,8 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     else if (input == "close")
       FForm->close();
     else if (input == "size+type") {
-      PickSize(FForm->Nivel, 2);
+      if (!PickSize(FForm->Nivel, 2))
+        midSlide = QStringLiteral("the size list did not take the pick");
       QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
     } else if (input == "sair2")
       RealDoubleClick(FForm->Sair);
@@ -665,22 +669,28 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
       QTest::mouseClick(FForm->Sair, Qt::LeftButton);
     }
     // Nothing has touched the sliding board yet.
-    QCOMPARE(FForm->FBoard, first);
-    QCOMPARE(first->Dump(), std::string("1 2 3 / 4 5 6 / 7 8 0"));
-    QVERIFY(FForm->isVisible());
-    QCOMPARE(FAbout->Shown, 0);
+    if (FForm->FBoard != first)
+      midSlide = QStringLiteral("the board was replaced in mid-slide");
+    else if (first->Dump() != "1 2 3 / 4 5 6 / 7 8 0")
+      midSlide = QStringLiteral("the board changed in mid-slide: ") + QString::fromStdString(first->Dump());
+    else if (!FForm->isVisible())
+      midSlide = QStringLiteral("the window closed in mid-slide");
+    else if (FAbout->Shown != 0)
+      midSlide = QStringLiteral("the about box opened in mid-slide");
   });
   if (input == "shuffle+scheme at end") {
     input = "shuffle";
     // Connected after the window's own handler, so the board takes input
     // again and the shuffle is still waiting.
     connect(first, &TSliderBoard::ClickFinished, this, [&] {
-      QVERIFY(FForm->HasDeferred());
+      if (!FForm->HasDeferred())
+        midSlide = QStringLiteral("the shuffle did not wait for the slide");
       QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
     });
   }
   QTest::mouseClick(first->Tile(8), Qt::LeftButton);
   QCOMPARE(injected, 1);
+  QVERIFY2(midSlide.isEmpty(), qPrintable(midSlide));
   QTRY_VERIFY(!FForm->HasDeferred());
   // Whatever the last deferred action posted has run.
   QVERIFY(QueueDrained());
