@@ -1,8 +1,8 @@
 // Starts the game: application, main window, about box, message loop.
 #include <QApplication>
 
-#include "ui/Startup.h"
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
 
 int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> app = OpenApplication(argc, argv);

@@ -3,8 +3,8 @@
 #include <QApplication>
 
 #include "PaintWatcher.h"
-#include "ui/Startup.h"
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
 
 int main(int argc, char* argv[]) {
   const std::unique_ptr<QApplication> app = OpenApplication(argc, argv);

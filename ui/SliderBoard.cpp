@@ -69,7 +69,7 @@ void TSliderBoard::ApplyColour() {
 bool TSliderBoard::event(QEvent* AEvent) {
   const bool handled = QFrame::event(AEvent);
   if (AEvent->type() == QEvent::Polish)
-    ApplyColour();  // a style sheet resets the palette when it polishes
+    ApplyColour(); // a style sheet resets the palette when it polishes
   return handled;
 }
 

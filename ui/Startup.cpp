@@ -155,8 +155,7 @@ public:
 void InstallPortuguese() {
   static QTranslator qt;
   static TMissingTexts missing;
-  static const bool loaded =
-      qt.load(QStringLiteral("qt_pt_PT"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  static const bool loaded = qt.load(QStringLiteral("qt_pt_PT"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   // Installing again, for a new set of windows, replaces rather than stacks.
   for (QTranslator* translator : {static_cast<QTranslator*>(&qt), static_cast<QTranslator*>(&missing)}) {
     QCoreApplication::removeTranslator(translator);

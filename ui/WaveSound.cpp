@@ -503,9 +503,8 @@ void TChimePlayer::Warn(TSoundFailure AFailure, int AError) {
   // Said on the UI thread, where the game's messages go; queued to the
   // application rather than to the sound, so that a line said just before the
   // sound goes is not dropped with it.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [line = SoundFailureLine(AFailure, AError)] { qWarning().noquote() << line; },
-      Qt::QueuedConnection);
+  const auto say = [line = SoundFailureLine(AFailure, AError)] { qWarning().noquote() << line; };
+  QMetaObject::invokeMethod(QCoreApplication::instance(), say, Qt::QueuedConnection);
 }
 
 TWaveSound::TWaveSound(QObject* AParent) : QObject(AParent) {}

@@ -1,10 +1,10 @@
 #include "ui/WindowFrame.h"
 
 #include <QElapsedTimer>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -51,14 +51,12 @@ xcb_connection_t* X11Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_atom_t InternAtom(xcb_connection_t* AConnection, const char* AName) {
   const XcbReply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(AConnection,
-                            xcb_intern_atom(AConnection, 0, static_cast<std::uint16_t>(std::strlen(AName)), AName),
-                            nullptr),
+      xcb_intern_atom_reply(
+          AConnection, xcb_intern_atom(AConnection, 0, static_cast<std::uint16_t>(std::strlen(AName)), AName), nullptr),
       &std::free);
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }

@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/AboutBox.h"
 #include "ui/FlatControls.h"
+#include "ui/MainWindow.h"
 #include "ui/SliderBoard.h"
 #include "ui/Startup.h"
-#include "ui/AboutBox.h"
-#include "ui/MainWindow.h"
 #include "ui/WindowFrame.h"
 
 class WaylandTest : public QObject {

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "ui/FlatControls.h"
-#include "ui/Startup.h"
 #include "ui/AboutBox.h"
-#include "ui/UrlControls.h"
+#include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
+#include "ui/UrlControls.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "GuiTestSupport.h"
+#include "ui/AboutBox.h"
 #include "ui/AboutInfo.h"
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
-#include "ui/AboutBox.h"
-#include "ui/UrlControls.h"
 #include "ui/MainWindow.h"
+#include "ui/UrlControls.h"
 
 namespace {
 
@@ -221,9 +221,14 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
   QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
   QCOMPARE(Board()->Dump(), std::string("4 2 8 / 6 7 3 / 5 1 0"));
   QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 3."));
-  const QStringList shuffled{"linha 3, coluna 2, pode mover", "linha 1, coluna 2", "linha 2, coluna 3, pode mover",
-                             "linha 1, coluna 1", "linha 3, coluna 1", "linha 2, coluna 1",
-                             "linha 2, coluna 2", "linha 1, coluna 3"};
+  const QStringList shuffled{"linha 3, coluna 2, pode mover",
+                             "linha 1, coluna 2",
+                             "linha 2, coluna 3, pode mover",
+                             "linha 1, coluna 1",
+                             "linha 3, coluna 1",
+                             "linha 2, coluna 1",
+                             "linha 2, coluna 2",
+                             "linha 1, coluna 3"};
   for (int k = 1; k <= 8; ++k)
     QCOMPARE(Description(Board()->Tile(k)), shuffled[k - 1]);
   // A rebuild: a new board of its own, at its goal with its own count.

@@ -79,8 +79,8 @@ inline void RealDoubleClick(QWidget* AWidget, QPoint APos = QPoint()) {
   for (int round = 0; round < ARounds; ++round) {
     bool reached = false;
     QObject marker;
-    QMetaObject::invokeMethod(
-        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    const auto reach = [&reached] { reached = true; };
+    QMetaObject::invokeMethod(&marker, reach, Qt::QueuedConnection);
     if (!QTest::qWaitFor([&reached] { return reached; }))
       return false;
   }

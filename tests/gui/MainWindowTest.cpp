@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "ui/WindowFrame.h"
 #include "core/Random.h"
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
-#include "ui/WaveSound.h"
 #include "ui/MainWindow.h"
+#include "ui/WaveSound.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 
@@ -592,8 +592,8 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
   // The scheme arrives once the slide is over but before the shuffle waiting
   // for it has run; it still runs second, leaving the Espiral goal.
   QTest::newRow("shuffle, then scheme at the slide's end") << "shuffle+scheme at end"
-                                                            << "1 2 3 / 8 0 4 / 7 6 5"
-                                                            << "0";
+                                                           << "1 2 3 / 8 0 4 / 7 6 5"
+                                                           << "0";
   QTest::newRow("size") << "size"
                         << "5x5"
                         << "1";

@@ -38,11 +38,11 @@
 
 #include "GuiTestSupport.h"
 #include "core/Random.h"
-#include "ui/FlatControls.h"
-#include "ui/Startup.h"
 #include "ui/AboutBox.h"
-#include "ui/UrlControls.h"
+#include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
+#include "ui/UrlControls.h"
 
 namespace {
 

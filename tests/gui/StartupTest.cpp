@@ -8,10 +8,10 @@
 #include <QTest>
 #include <memory>
 
-#include "ui/Startup.h"
 #include "ui/AboutBox.h"
 #include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -30,8 +30,8 @@ void StartupTest::namesTheGameAndGivesItItsIcon() {
   // Both windows show the committed 32-pixel icon, and only that size.
   const QImage committed = QImage(QStringLiteral(QUINTAVEO_ICON_FILE)).convertToFormat(QImage::Format_ARGB32);
   QCOMPARE(committed.size(), QSize(32, 32));
-  for (const QWidget* window : {static_cast<const QWidget*>(windows.MainWindow.get()),
-                                static_cast<const QWidget*>(windows.AboutBox)}) {
+  for (const QWidget* window :
+       {static_cast<const QWidget*>(windows.MainWindow.get()), static_cast<const QWidget*>(windows.AboutBox)}) {
     const QIcon icon = window->windowIcon();
     QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32)}));
     QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32), committed);

@@ -193,7 +193,7 @@ void WaveSoundTest::withoutServerPlaysNotifyFirstAndWarnOnce() {
     QSignalSpy played(&sound, &TWaveSound::OnPlay);
     sound.Play();
     QCOMPARE(threadsAtNotify, QList<int>{0}); // notified before anything plays
-    QTRY_COMPARE(ChimeThreads(), 1); // the thread names itself once it runs
+    QTRY_COMPARE(ChimeThreads(), 1);          // the thread names itself once it runs
     QTRY_COMPARE(Warnings.size(), 1);
     QVERIFY2(Warnings.front().startsWith(QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (")),
              qPrintable(Warnings.front()));
