@@ -28,6 +28,7 @@ import time
 import unittest
 import wave
 
+sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_sound_server as pss  # noqa: E402
 from chime_analysis import Image, Recording, Unjudgeable, chimes, fade_fault  # noqa: E402

@@ -10,6 +10,7 @@ import os
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chime_analysis import PILOT, Recording, Image, Unjudgeable, chimes, fade_fault  # noqa: E402
 

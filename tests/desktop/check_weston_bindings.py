@@ -31,7 +31,10 @@ del sys.argv[1:]
 
 # The main window's size with the caption the game draws where weston draws none.
 NORMAL = (575, 500)
-LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(->\s+)?(\w+)@(\d+)\.(\w+)\((.*)\)$")
+# libwayland's log line: a time stamp, from 1.23 the event queue's name, an
+# arrow for a request, then the object (interface@id before 1.23, #id since).
+STAMP = re.compile(r"^(discarded )?\[\s*\d+\.\d+\] ")
+LINE = re.compile(r"^\[\s*\d+\.\d+\]\s+(?:\{[^}]*\}\s+)?(->\s+)?(\w+)[@#](\d+)\.(\w+)\((.*)\)$")
 
 
 def protocol(text):
@@ -43,7 +46,7 @@ def protocol(text):
         if match:
             messages.append((bool(match.group(1)), match.group(2), int(match.group(3)), match.group(4),
                              match.group(5)))
-        else:
+        elif not STAMP.match(line):
             others.append(line)
     return messages, others
 
@@ -81,7 +84,7 @@ class WestonBindings(unittest.TestCase):
         for i in range(index + 1, len(messages)):
             request, interface, _, name, args = messages[i]
             if request and interface == "wl_surface" and name == "frame":
-                callback = int(re.search(r"wl_callback@(\d+)", args).group(1))
+                callback = int(re.search(r"wl_callback[@#](\d+)", args).group(1))
                 return any(not r and f == "wl_callback" and n == "done" and o == callback
                            for r, f, o, n, _ in messages[i + 1:])
         return False

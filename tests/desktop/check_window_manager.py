@@ -41,7 +41,7 @@ HONOURS_HINTS = {"metacity": True, "openbox": False}
 # What Qt itself may say on standard error, not the game: since 6.8, that a
 # C locale was switched to a UTF-8 one.
 QT_LOCALE_NOTICE = re.compile(r'^(Detected locale "C" with character encoding|Qt depends on a UTF-8 locale'
-                              r'|If this causes problems, reconfigure your locale)')
+                              r'|If this causes problems, reconfigure your locale|for more information\.$)')
 
 
 class WindowManager(unittest.TestCase):

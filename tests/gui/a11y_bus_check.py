@@ -185,7 +185,10 @@ def check_spoken_once(window, board, esquema, shuffle, about):
     settle(window)
     if size.name == "3 x 3":
         # Reached by the arrow keys, the box's text is selected, and the first
-        # Down only takes the selection away; followed apart.
+        # Down only takes the selection away, which counts as an edit and
+        # restarts the board at its size; followed apart. The size change is
+        # the next Down.
+        announcements.clear()
         Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
 
     def new_board():
