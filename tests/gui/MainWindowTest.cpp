@@ -34,7 +34,67 @@ protected:
   }
 };
 
+// Input sent to the window; what it failed to do, empty when it worked.
+using TGesture = std::function<QString(TMainWindow&)>;
+
+TGesture Click(QWidget* (*AWhere)(TMainWindow&)) {
+  return [AWhere](TMainWindow& AForm) {
+    QTest::mouseClick(AWhere(AForm), Qt::LeftButton);
+    return QString();
+  };
+}
+
+TGesture DoubleClick(QWidget* (*AWhere)(TMainWindow&)) {
+  return [AWhere](TMainWindow& AForm) {
+    RealDoubleClick(AWhere(AForm));
+    return QString();
+  };
+}
+
+QString PickFiveByFive(TMainWindow& AForm) {
+  return PickSize(AForm.Nivel, 2) ? QString() : QStringLiteral("the size list did not take the pick");
+}
+
+QString TypeX(TMainWindow& AForm) {
+  QTest::keyClicks(AForm.Nivel->lineEdit(), QStringLiteral("x"));
+  return QString();
+}
+
+QString CloseRequest(TMainWindow& AForm) {
+  AForm.close();
+  return QString();
+}
+
+// Both gestures, one after the other.
+TGesture Then(TGesture AFirst, TGesture ASecond) {
+  return [AFirst, ASecond](TMainWindow& AForm) {
+    const QString first = AFirst(AForm);
+    return first.isEmpty() ? ASecond(AForm) : first;
+  };
+}
+
+QWidget* Tile6(TMainWindow& AForm) {
+  return AForm.FBoard->Tile(6);
+}
+QWidget* Tile8(TMainWindow& AForm) {
+  return AForm.FBoard->Tile(8);
+}
+QWidget* Shuffle(TMainWindow& AForm) {
+  return AForm.Baralhar;
+}
+QWidget* Spiral(TMainWindow& AForm) {
+  return AForm.Esquema->Item(2);
+}
+QWidget* About(TMainWindow& AForm) {
+  return AForm.fsBitBtn1;
+}
+QWidget* Leave(TMainWindow& AForm) {
+  return AForm.Sair;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TGesture)
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -569,67 +629,63 @@ void MainWindowTest::closeRequestAndSairEndTheWindow() {
 }
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent_data() {
-  QTest::addColumn<QString>("input");
-  QTest::addColumn<QString>("result"); // the board once idle, or a check keyword
+  QTest::addColumn<TGesture>("input"); // sent at the slide's eighth frame
+  QTest::addColumn<TGesture>("atEnd"); // sent as the slide ends, if any
+  QTest::addColumn<bool>("closed");    // the window has gone
+  QTest::addColumn<QString>("board");  // the board once idle, when pinned
+  QTest::addColumn<int>("cols");       // its size
+  QTest::addColumn<int>("built");      // boards built since the click
   QTest::addColumn<QString>("label");  // Movimentos once idle
-  QTest::newRow("other tile to the same cell") << "tile6"
-                                               << "1 2 3 / 4 5 6 / 7 0 8"
-                                               << "1";
-  QTest::newRow("same tile again") << "tile8"
-                                   << "1 2 3 / 4 5 6 / 7 0 8"
-                                   << "1";
+  QTest::addColumn<int>("about");      // times the about box was shown
+  const TGesture none;
+  const QString slid = QStringLiteral("1 2 3 / 4 5 6 / 7 0 8");
+  const QString spiral = QStringLiteral("1 2 3 / 8 0 4 / 7 6 5");
+  QTest::newRow("other tile to the same cell") << Click(Tile6) << none << false << slid << 3 << 0 << "1" << 0;
+  QTest::newRow("same tile again") << Click(Tile8) << none << false << slid << 3 << 0 << "1" << 0;
   // A shuffle waits for the slide's end and walks on from its result, drawing
   // from the seed set at start-up; a double-click makes two walks in a row.
-  QTest::newRow("shuffle") << "shuffle"
-                           << "7 6 8 / 1 5 0 / 4 3 2"
-                           << "0";
-  QTest::newRow("double shuffle") << "shuffle2"
-                                  << "8 1 5 / 0 3 6 / 2 7 4"
-                                  << "0";
-  QTest::newRow("scheme") << "scheme"
-                          << "1 2 3 / 8 0 4 / 7 6 5"
-                          << "1";
+  QTest::newRow("shuffle") << Click(Shuffle) << none << false << "7 6 8 / 1 5 0 / 4 3 2" << 3 << 0 << "0" << 0;
+  QTest::newRow("double shuffle") << DoubleClick(Shuffle) << none << false << "8 1 5 / 0 3 6 / 2 7 4" << 3 << 0 << "0"
+                                  << 0;
+  QTest::newRow("scheme") << Click(Spiral) << none << false << spiral << 3 << 0 << "1" << 0;
   // The scheme arrives once the slide is over but before the shuffle waiting
   // for it has run; it still runs second, leaving the Espiral goal.
-  QTest::newRow("shuffle, then scheme at the slide's end") << "shuffle+scheme at end"
-                                                           << "1 2 3 / 8 0 4 / 7 6 5"
-                                                           << "0";
-  QTest::newRow("size") << "size"
-                        << "5x5"
-                        << "1";
-  QTest::newRow("typed text") << "type"
-                              << "3x3 rebuilt"
-                              << "1";
-  QTest::newRow("about") << "about"
-                         << "1 2 3 / 4 5 6 / 7 0 8"
-                         << "1";
-  QTest::newRow("sair") << "sair"
-                        << "closed"
-                        << "";
-  QTest::newRow("close request") << "close"
-                                 << "closed"
-                                 << "";
+  const TGesture schemeWhileShuffleWaits = [](TMainWindow& AForm) {
+    if (!AForm.HasDeferred())
+      return QStringLiteral("the shuffle did not wait for the slide");
+    QTest::mouseClick(AForm.Esquema->Item(2), Qt::LeftButton);
+    return QString();
+  };
+  QTest::newRow("shuffle, then scheme at the slide's end")
+      << Click(Shuffle) << schemeWhileShuffleWaits << false << spiral << 3 << 0 << "0" << 0;
+  QTest::newRow("size") << TGesture(PickFiveByFive) << none << false << QString() << 5 << 1 << "1" << 0;
+  QTest::newRow("typed text") << TGesture(TypeX) << none << false << QString() << 3 << 1 << "1" << 0;
+  QTest::newRow("about") << Click(About) << none << false << slid << 3 << 0 << "1" << 1;
+  QTest::newRow("sair") << Click(Leave) << none << true << QString() << 0 << 0 << "" << 0;
+  QTest::newRow("close request") << TGesture(CloseRequest) << none << true << QString() << 0 << 0 << "" << 0;
   // Found by the soak, seed 1 (and 3, 4, 7): the rebuilds ran after the slide
   // and read the box then, when the typing had already unselected the pick.
-  QTest::newRow("size, then typed text (soak seed 1)") << "size+type"
-                                                       << "5x5 twice"
-                                                       << "1";
+  QTest::newRow("size, then typed text (soak seed 1)")
+      << Then(PickFiveByFive, TypeX) << none << false << QString() << 5 << 2 << "1" << 0;
   // Found by the soak, seed 6: a second exit waiting behind the first put the
   // window's close back into the queue for ever.
-  QTest::newRow("sair double-click (soak seed 6)") << "sair2"
-                                                   << "closed"
-                                                   << "";
-  QTest::newRow("close request, then sair (soak seed 6)") << "close+sair"
-                                                          << "closed"
-                                                          << "";
+  QTest::newRow("sair double-click (soak seed 6)")
+      << DoubleClick(Leave) << none << true << QString() << 0 << 0 << "" << 0;
+  QTest::newRow("close request, then sair (soak seed 6)")
+      << Then(CloseRequest, Click(Leave)) << none << true << QString() << 0 << 0 << "" << 0;
 }
 
 void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
-  QFETCH(QString, input);
-  QFETCH(QString, result);
+  QFETCH(TGesture, input);
+  QFETCH(TGesture, atEnd);
+  QFETCH(bool, closed);
+  QFETCH(QString, board);
+  QFETCH(int, cols);
+  QFETCH(int, built);
   QFETCH(QString, label);
+  QFETCH(int, about);
   TSliderBoard* first = FForm->FBoard;
-  QSignalSpy built(FForm.get(), &TMainWindow::BoardCreated);
+  QSignalSpy rebuilt(FForm.get(), &TMainWindow::BoardCreated);
   int injected = 0;
   // What the input did to the sliding board, judged once the click is over.
   QString midSlide;
@@ -638,36 +694,9 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     // again from that slide's frames.
     if (AFrame != 7 || injected++ > 0)
       return;
-    if (input == "tile6")
-      QTest::mouseClick(first->Tile(6), Qt::LeftButton);
-    else if (input == "tile8")
-      QTest::mouseClick(first->Tile(8), Qt::LeftButton);
-    else if (input == "shuffle")
-      QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
-    else if (input == "shuffle2")
-      RealDoubleClick(FForm->Baralhar);
-    else if (input == "scheme")
-      QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
-    else if (input == "size" && !PickSize(FForm->Nivel, 2))
-      midSlide = QStringLiteral("the size list did not take the pick");
-    else if (input == "type")
-      QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
-    else if (input == "about")
-      QTest::mouseClick(FForm->fsBitBtn1, Qt::LeftButton);
-    else if (input == "sair")
-      QTest::mouseClick(FForm->Sair, Qt::LeftButton);
-    else if (input == "close")
-      FForm->close();
-    else if (input == "size+type") {
-      if (!PickSize(FForm->Nivel, 2))
-        midSlide = QStringLiteral("the size list did not take the pick");
-      QTest::keyClicks(FForm->Nivel->lineEdit(), QStringLiteral("x"));
-    } else if (input == "sair2")
-      RealDoubleClick(FForm->Sair);
-    else if (input == "close+sair") {
-      FForm->close();
-      QTest::mouseClick(FForm->Sair, Qt::LeftButton);
-    }
+    midSlide = input(*FForm);
+    if (!midSlide.isEmpty())
+      return;
     // Nothing has touched the sliding board yet.
     if (FForm->FBoard != first)
       midSlide = QStringLiteral("the board was replaced in mid-slide");
@@ -678,38 +707,32 @@ void MainWindowTest::inputDuringASlideKeepsTheBoardConsistent() {
     else if (FAbout->Shown != 0)
       midSlide = QStringLiteral("the about box opened in mid-slide");
   });
-  if (input == "shuffle+scheme at end") {
-    input = "shuffle";
+  QString slideEnd;
+  if (atEnd) {
     // Connected after the window's own handler, so the board takes input
-    // again and the shuffle is still waiting.
-    connect(first, &TSliderBoard::ClickFinished, this, [&] {
-      if (!FForm->HasDeferred())
-        midSlide = QStringLiteral("the shuffle did not wait for the slide");
-      QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
-    });
+    // again and what waited for the slide is still waiting.
+    connect(first, &TSliderBoard::ClickFinished, this, [&] { slideEnd = atEnd(*FForm); });
   }
   QTest::mouseClick(first->Tile(8), Qt::LeftButton);
   QCOMPARE(injected, 1);
   QVERIFY2(midSlide.isEmpty(), qPrintable(midSlide));
+  QVERIFY2(slideEnd.isEmpty(), qPrintable(slideEnd));
   QTRY_VERIFY(!FForm->HasDeferred());
   // Whatever the last deferred action posted has run.
   QVERIFY(QueueDrained());
-  if (result == "closed") {
-    QVERIFY(!FForm->isVisible());
+  QCOMPARE(!FForm->isVisible(), closed);
+  if (closed)
     return;
-  }
   QCOMPARE(FForm->Movimentos->text(), label);
-  if (result == "5x5" || result == "5x5 twice") {
-    QCOMPARE(FForm->FBoard->FCols, 5);
-    QCOMPARE(built.count(), result == "5x5" ? 1 : 2);
-  } else if (result == "3x3 rebuilt") {
-    QCOMPARE(FForm->FBoard->FCols, 3);
-    QCOMPARE(built.count(), 1);
-  } else {
-    QCOMPARE(QString::fromStdString(FForm->FBoard->Dump()), result);
+  QCOMPARE(FForm->FBoard->FCols, cols);
+  QCOMPARE(rebuilt.count(), built);
+  // A new board counts from nothing while the label keeps the last count
+  // until the next slide; the old board's count is the label's.
+  if (!board.isEmpty()) {
+    QCOMPARE(QString::fromStdString(FForm->FBoard->Dump()), board);
     QCOMPARE(FForm->FBoard->FMoves, label.toInt());
   }
-  QCOMPARE(FAbout->Shown, input == "about" ? 1 : 0);
+  QCOMPARE(FAbout->Shown, about);
   ExpectConsistent();
 }
 
