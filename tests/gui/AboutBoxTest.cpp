@@ -62,8 +62,10 @@ private slots:
 
 private:
   // Clicks the main window's about button and runs AInside once the box's modal loop
-  // runs. Whatever AInside does, the box is closed before this returns.
-  // AOpen replaces the click when given.
+  // runs. Whatever AInside does, the box is closed before this returns. A check
+  // that fails in AInside ends only AInside: the caller stops on
+  // QTest::currentTestFailed() once the box is closed. AOpen replaces the click
+  // when given.
   void WhileShown(const std::function<void()>& AInside, const std::function<void()>& AOpen = {});
   // AAt inside AControl, in the box's coordinates: where a gesture sent
   // through the box's window lands on that control.
@@ -281,6 +283,8 @@ void AboutBoxTest::aboutButtonShowsTheBoxModallyWithFecharFocused() {
     QVERIFY(FBox->isVisible());
     QTest::mouseClick(FBox->windowHandle(), Qt::LeftButton, {}, InBox(FBox->fsBitBtn1, {10, 10}));
   });
+  if (QTest::currentTestFailed())
+    return;                      // a check inside the box failed, and the box is closed
   QCOMPARE(finished.count(), 1); // closed by "Fechar", not by the safety net
 }
 
@@ -323,7 +327,8 @@ void AboutBoxTest::waysOutEndTheShowingRejected() {
       QTest::keyClick(window, Qt::Key_Escape);
     else if (way == "escape to box")
       QTest::keyClick(FBox.data(), Qt::Key_Escape);
-    QTest::qWait(20);
+    // Whatever the gesture set going has run.
+    QVERIFY(QueueDrained());
     stayedOpen = FBox->isVisible();
     QCOMPARE(finished.count(), closes ? 1 : 0);
     if (!closes) {
@@ -332,6 +337,8 @@ void AboutBoxTest::waysOutEndTheShowingRejected() {
       QTest::mouseClick(window, Qt::LeftButton, {}, InBox(FBox->fsBitBtn1, {37, 12}));
     }
   });
+  if (QTest::currentTestFailed())
+    return; // a check inside the box failed, and the box is closed
   QCOMPARE(stayedOpen, !closes);
   QCOMPARE(finished.count(), 1);
   QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
@@ -370,6 +377,8 @@ void AboutBoxTest::reopeningShowsTheSameBoxAndLeavesTheGameAlone() {
         // focus really came back to it.
         showing == 3 ? std::function<void()>([&] { QTest::keyClick(FForm->windowHandle(), Qt::Key_Space); })
                      : std::function<void()>());
+    if (QTest::currentTestFailed())
+      return; // a check inside the box failed, and the box is closed
     QCOMPARE(finished.count(), 1);
     QTRY_COMPARE(QApplication::focusWidget(), FForm->fsBitBtn1);
     QCOMPARE(FForm->FBoard, board);
@@ -423,13 +432,15 @@ void AboutBoxTest::linkGesturesOpenTheAddressOnlyOnAClick() {
       QTest::mousePress(window, Qt::LeftButton, {}, inside);
       QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(inside.x(), FBox->height() - 3));
     }
-    QTest::qWait(20);
+    QVERIFY(QueueDrained());
     // The box stays up, with the focus where it was.
     QVERIFY(FBox->isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(QApplication::focusWidget(), FBox->fsBitBtn1);
     QTest::mouseClick(window, Qt::LeftButton, {}, InBox(FBox->fsBitBtn1, {37, 12}));
   });
+  if (QTest::currentTestFailed())
+    return; // a check inside the box failed, and the box is closed
   QCOMPARE(finished.count(), 1);
   QCOMPARE(FCatcher.Opened, QList<QUrl>(opens, QUrl(control->Address())));
 }
@@ -449,8 +460,13 @@ void AboutBoxTest::firstShowingIsScreenCentredAndLaterOnesWhereItWasLeft() {
     FBox->windowHandle()->setFramePosition(dragged);
     QTRY_COMPARE(FBox->frameGeometry().topLeft(), dragged);
   });
-  for (int showing = 2; showing <= 3; ++showing)
+  if (QTest::currentTestFailed())
+    return; // a check inside the box failed, and the box is closed
+  for (int showing = 2; showing <= 3; ++showing) {
     WhileShown([&] { QCOMPARE(FBox->frameGeometry().topLeft(), dragged); });
+    if (QTest::currentTestFailed())
+      return; // a check inside the box failed, and the box is closed
+  }
 }
 
 QTEST_MAIN(AboutBoxTest)
