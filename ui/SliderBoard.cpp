@@ -1,5 +1,7 @@
 #include "ui/SliderBoard.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,18 +18,31 @@ TTilePanel::TTilePanel(int ATag, QWidget* AParent) : QAbstractButton(AParent), F
 void TTilePanel::paintEvent(QPaintEvent*) {
   ++FPaintCount;
   QPainter p(this);
-  const QRect r = rect();
-  p.fillRect(r, palette().color(QPalette::Button));
-  // One-pixel raised bevel.
-  p.setPen(palette().color(QPalette::Light));
-  p.drawLine(r.topLeft(), r.topRight());
-  p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(palette().color(QPalette::Dark));
-  p.drawLine(r.bottomLeft(), r.bottomRight());
-  p.drawLine(r.topRight(), r.bottomRight());
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  // A raised bevel on the tile's outermost device pixels. At a fractional
+  // scale a tile starts part-way into a pixel, and lines drawn in logical
+  // units land a pixel in from some edges and not others: drawn on the
+  // pixels the tile's edges round to, every tile looks alike and two tiles'
+  // lines meet with no face between them.
+  const QTransform toDevice = p.deviceTransform();
+  const QTransform toLogical = toDevice.inverted();
+  const QRectF device = toDevice.mapRect(QRectF(rect()));
+  const int left = qRound(device.left());
+  const int top = qRound(device.top());
+  const int right = qRound(device.right());
+  const int bottom = qRound(device.bottom());
+  const int line = std::max(1, int(devicePixelRatioF())); // as thick as one logical pixel, whole
+  // Device pixels [AX0, AX1) x [AY0, AY1), filled exactly.
+  const auto fill = [&](int AX0, int AY0, int AX1, int AY1, QPalette::ColorRole ARole) {
+    p.fillRect(toLogical.mapRect(QRectF(AX0, AY0, AX1 - AX0, AY1 - AY0)), palette().color(ARole));
+  };
+  fill(left, top, right, top + line, QPalette::Light);
+  fill(left, top, left + line, bottom, QPalette::Light);
+  fill(left, bottom - line, right, bottom, QPalette::Dark);
+  fill(right - line, top, right, bottom, QPalette::Dark);
   p.setPen(palette().color(QPalette::WindowText));
   p.setFont(font());
-  p.drawText(r, Qt::AlignCenter, text());
+  p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 void TTilePanel::mouseDoubleClickEvent(QMouseEvent* AEvent) {
