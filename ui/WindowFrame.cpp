@@ -345,7 +345,12 @@ QMargins ExpectedFrameMargins(QWidget* AWindow) {
 void CentreFrameOn(QWidget* AWindow, const QScreen* AScreen) {
   if (!AScreen || OnWayland())
     return;
-  const QMargins margins = ExpectedFrameMargins(AWindow);
+  // The window manager measures its frame in the screen's own pixels; the
+  // window is placed in Qt's, which a scale factor makes larger.
+  const QMargins device = ExpectedFrameMargins(AWindow);
+  const qreal ratio = AWindow->devicePixelRatioF();
+  const QMargins margins(qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
+                         qRound(device.bottom() / ratio));
   const QPoint corner = CentredFrameCorner(AScreen->availableGeometry(), AWindow->size().grownBy(margins));
   // The client area's place, which the window manager keeps as it is and
   // draws the frame around; a frame's place would be read against borders

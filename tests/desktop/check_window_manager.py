@@ -83,12 +83,15 @@ class WindowManager(unittest.TestCase):
                  for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
         return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
 
-    def wait_window(self, size):
+    def wait_window(self, size, slack=0):
+        """The game's window of size, give or take slack pixels a side, once
+        the window manager has framed it."""
         def found():
             if self.game.poll() is not None:
                 raise AssertionError(f"the game ended with {self.game.returncode}: {self.stderr_path.read_text()}")
             for window in self.windows():
-                if self.client_rect(window)[2:] == size and self.frame_extents(window):
+                width, height = self.client_rect(window)[2:]
+                if abs(width - size[0]) <= slack and abs(height - size[1]) <= slack and self.frame_extents(window):
                     return window
             return None
 
@@ -207,6 +210,19 @@ class WindowManager(unittest.TestCase):
         self.expect_frame_centred(box)
         self.alt_f4(box)
         wait_for("the about box to close again", lambda: box not in self.windows())
+        self.finish(main)
+
+    def test_frame_centred_at_a_fractional_scale(self):
+        # The window manager's frame is measured in device pixels, the
+        # game's place in logical ones.
+        self.game = self.session.start("game", [GAME], {"QT_QPA_PLATFORM": "xcb", "QT_SCALE_FACTOR": "1.5"})
+        self.stderr_path = self.session.log("game")
+        self.addCleanup(self.session.stop, self.game)
+        self.addCleanup(self.stderr_path.unlink, missing_ok=True)
+        # Qt asks for size steps of two device pixels at this scale, and
+        # metacity keeps to them: a pixel wider than asked.
+        main = self.wait_window(tuple(side * 1.5 for side in MAIN_SIZE), slack=2)
+        self.expect_frame_centred(main)
         self.finish(main)
 
     def test_c_locale_prints_nothing_of_the_games_own(self):
