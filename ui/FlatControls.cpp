@@ -140,6 +140,8 @@ void TFlatButton::paintEvent(QPaintEvent* AEvent) {
 //  arrow or page key, list closed as a pick of another      as a pick of another item
 //  wheel, with the focus          item (the wheel without   (without the focus: nothing, the
 //                                 the focus: nothing)       wheel goes to the window)
+//  arrow or page key, list closed nothing: the key stops    Pick(next row from the item whose
+//  and no item held (start-up)    in keyPressEvent          text is shown; past an end: none)
 //  arrow, list open               nothing: the key stops    Pick(next row from the highlight,
 //                                 in eventFilter            else from the held item)
 //  Enter on an item's exact text  returnPressed (and         Pick(that row)
@@ -218,6 +220,21 @@ void TFlatComboBox::keyPressEvent(QKeyEvent* AEvent) {
   // as well on some systems, still types.
   if ((AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier && !AEvent->text().isEmpty()) {
     AEvent->ignore();
+    return;
+  }
+  // With no item held, as at start-up, Qt would step from before the first
+  // item and pick "3 x 3" under the "3 x 3" shown: the same size again. The
+  // size shown is where the step starts, as the player hears it.
+  const int key = AEvent->key();
+  const int step = (key == Qt::Key_Down || key == Qt::Key_PageDown) ? 1
+                   : (key == Qt::Key_Up || key == Qt::Key_PageUp)   ? -1
+                                                                    : 0;
+  const int shown = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (step != 0 && currentIndex() < 0 && shown >= 0 &&
+      !(AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    if (shown + step >= 0 && shown + step < count())
+      Pick(shown + step);
+    AEvent->accept();
     return;
   }
   QComboBox::keyPressEvent(AEvent);
