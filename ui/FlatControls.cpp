@@ -36,6 +36,9 @@ protected:
   }
 };
 
+// An item's text, blanks and case included.
+constexpr Qt::MatchFlags ExactText = Qt::MatchExactly | Qt::MatchCaseSensitive;
+
 void SetTextColour(QWidget* AWidget, const QColor& AColour) {
   QPalette pal = AWidget->palette();
   pal.setColor(QPalette::WindowText, AColour);
@@ -143,7 +146,8 @@ void TFlatButton::paintEvent(QPaintEvent* AEvent) {
 //  arrow or page key, list closed nothing: the key stops    Pick(next row from the item whose
 //  and no item held (start-up)    in keyPressEvent          text is shown; past an end: none)
 //  arrow, list open               nothing: the key stops    Pick(next row from the highlight,
-//                                 in eventFilter            else from the held item)
+//                                 in eventFilter            else from the held item, else
+//                                                           from the item whose text is shown)
 //  Enter on an item's exact text  returnPressed (and         Pick(that row)
 //                                 editingFinished, cut off)
 //  keystroke, paste, cut, delete, textEdited, textChanged   Edited: ItemIndex -1, Change; the
@@ -176,7 +180,7 @@ TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
   // returnPressed does nothing.
   QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
-    const int index = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = findText(currentText(), ExactText);
     if (index >= 0)
       Pick(index);
   });
@@ -203,14 +207,17 @@ bool TFlatComboBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
   // With the list open an arrow picks as it does with the list closed: the
   // next item becomes the selection, its text replaces the typed one and
   // Change fires. The step goes from the highlighted item (the pointer moves
-  // the highlight), else from the held one; up from no item at all, or past
-  // either end, picks nothing.
+  // the highlight), else from the held one, else from the item whose text is
+  // shown; up from no item at all, or past either end, picks nothing.
   const QModelIndexList lit = view()->selectionModel()->selectedIndexes();
-  const int to = (lit.isEmpty() ? currentIndex() : lit.first().row()) + step;
+  const int held = currentIndex() >= 0 ? currentIndex() : findText(currentText(), ExactText);
+  const int to = (lit.isEmpty() ? held : lit.first().row()) + step;
   if (to < 0 || to >= count())
     return true;
-  Pick(to);
+  // The highlight moves first: a screen reader in the list speaks the item
+  // that takes the focus, and hears it before the new board's events.
   view()->setCurrentIndex(model()->index(to, modelColumn(), rootModelIndex()));
+  Pick(to);
   return true;
 }
 
@@ -229,7 +236,7 @@ void TFlatComboBox::keyPressEvent(QKeyEvent* AEvent) {
   const int step = (key == Qt::Key_Down || key == Qt::Key_PageDown) ? 1
                    : (key == Qt::Key_Up || key == Qt::Key_PageUp)   ? -1
                                                                     : 0;
-  const int shown = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  const int shown = findText(currentText(), ExactText);
   if (step != 0 && currentIndex() < 0 && shown >= 0 &&
       !(AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
     if (shown + step >= 0 && shown + step < count())

@@ -251,15 +251,18 @@ void SizeBoxTest::gestureReportsAndSelects_data() {
   QTest::newRow("wheel, focus elsewhere") << TSteps{With(TAct::Focus, "Baralhar")} << TSteps{With(TAct::Wheel)} << 0
                                           << -1 << "3 x 3" << 3 << -1 << "Baralhar";
 
-  // Arrow keys with the list open, from the highlight.
-  QTest::newRow("list open, arrow down") << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down)} << 1 << 0 << "3 x 3"
-                                         << 3 << 0 << nivel;
+  // Arrow keys with the list open, from the highlight; right after start-up,
+  // with nothing highlighted or held, from the size shown.
+  QTest::newRow("list open, arrow down") << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down)} << 1 << 1 << "4 x 4"
+                                         << 4 << 1 << nivel;
   QTest::newRow("list open, two arrows down")
-      << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down), ListKey(Qt::Key_Down)} << 2 << 1 << "4 x 4" << 4 << 1
+      << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down), ListKey(Qt::Key_Down)} << 2 << 2 << "5 x 5" << 5 << 2
       << nivel;
   QTest::newRow("list open, two arrows down, Enter")
       << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down), ListKey(Qt::Key_Down), ListKey(Qt::Key_Return)} << 2
-      << 1 << "4 x 4" << 4 << -1 << nivel;
+      << 2 << "5 x 5" << 5 << -1 << nivel;
+  QTest::newRow("list open, arrow up right after start-up")
+      << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Up)} << 0 << -1 << "3 x 3" << 3 << 0 << nivel;
   // The highlight the player sees follows the pointer; the arrow steps from
   // there, not from the item that was selected before the list opened.
   QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down")

@@ -15,11 +15,12 @@ GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido."
 # The game's Qt, major and minor: from 6.8 on, Qt's bridge sends announcements.
 QT_VERSION = tuple(int(n) for n in sys.argv[2].split(".")[:2])
 ANNOUNCES = QT_VERSION >= (6, 8)
-KEY_RIGHT, KEY_DOWN = 0xFF53, 0xFF54
+KEY_RIGHT, KEY_DOWN, KEY_ESCAPE = 0xFF53, 0xFF54, 0xFF1B
 failures = []
 events = []
 announcements = []
 everything = []
+in_list = []
 
 
 def check(what, actual, expected):
@@ -132,6 +133,15 @@ def on_any(event):
     everything.append((event.type, source))
 
 
+def on_focus_or_name(event):
+    """Focus taken, and names changed, in the order told."""
+    if event.type.startswith("object:state-changed:focused"):
+        if event.detail1:
+            in_list.append(("focused", event.source.name))
+    else:
+        in_list.append(("name", event.source.name))
+
+
 def on_announcement(event):
     announcements.append(event.any_data)
 
@@ -230,6 +240,22 @@ def check_spoken_once(window, board, esquema, shuffle, about):
     if len(told_of_board) > 2 * 16:
         failures.append(f"a new 4 x 4 board sent {len(told_of_board)} events, more than 2 per cell: "
                         f"{dict(collections.Counter(told_of_board))}")
+
+    # In the open list, Down moves the highlight to the next size, which takes
+    # the focus, and that is told before anything of the new board: a screen
+    # reader there speaks the item highlighted, in step with it.
+    pyatspi.Registry.registerEventListener(on_focus_or_name, "object:state-changed:focused",
+                                           "object:property-change:accessible-name")
+    opener = size.queryAction()
+    opener.doAction([opener.getName(i) for i in range(opener.nActions)].index("ShowMenu"))
+    wait_until("the focus in the open list", lambda: any(kind == "focused" for kind, _ in in_list), True)
+    settle(window)
+    in_list.clear()
+    Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
+    wait_until("the size box after Down in the open list", lambda: size.name, "5 x 5")
+    settle(window)
+    check("first told after Down in the open list", in_list[:1], [("focused", "5 x 5")])
+    Atspi.generate_keyboard_event(KEY_ESCAPE, None, Atspi.KeySynthType.SYM)
 
 
 def main():
