@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <algorithm>
 
 #include "ui/AccessibilityBridgeFix.h"
 #include "ui/FlatControls.h"
@@ -48,6 +49,96 @@ private:
   TUrlControl* Control() const { return static_cast<TUrlControl*>(widget()); }
 };
 
+// The texts told of the board and its tiles, kept where Qt does not report
+// them: a new board is described before it shows without a word on the bus,
+// and each change is then reported once, by the describer.
+const char* const ToldName = "quintaveoToldName";
+const char* const ToldDescription = "quintaveoToldDescription";
+
+QString Told(const QWidget* AWidget, const char* AWhat) {
+  return AWidget->property(AWhat).toString();
+}
+
+// A tile: a button named by the number it shows, pressed like a click a
+// moment later, as Qt presses its own buttons.
+class TTileAccessible : public QAccessibleWidget {
+public:
+  explicit TTileAccessible(TTilePanel* ATile) : QAccessibleWidget(ATile, QAccessible::Button) {}
+
+  QString text(QAccessible::Text AText) const override {
+    if (AText == QAccessible::Name)
+      return Tile()->text();
+    if (AText == QAccessible::Description)
+      return Told(widget(), ToldDescription);
+    return QAccessibleWidget::text(AText);
+  }
+
+  QStringList actionNames() const override { return {pressAction()}; }
+
+  void doAction(const QString& AAction) override {
+    if (AAction == pressAction())
+      Tile()->animateClick();
+  }
+
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+  TTilePanel* Tile() const { return static_cast<TTilePanel*>(widget()); }
+};
+
+// The board: a group of tiles that offers one action per tile that can move,
+// named for the tile and the way it goes. An action clicks that tile, so it
+// follows every rule of a click.
+class TBoardAccessible : public QAccessibleWidget {
+public:
+  explicit TBoardAccessible(TSliderBoard* ABoard) : QAccessibleWidget(ABoard, QAccessible::Grouping) {}
+
+  QString text(QAccessible::Text AText) const override {
+    if (AText == QAccessible::Name)
+      return Told(widget(), ToldName);
+    if (AText == QAccessible::Description)
+      return Told(widget(), ToldDescription);
+    return QAccessibleWidget::text(AText);
+  }
+
+  QStringList actionNames() const override {
+    QStringList out = QAccessibleWidget::actionNames();
+    for (const TBoardMove& move : BoardMoves(*Board()))
+      out << move.Name;
+    return out;
+  }
+
+  QString localizedActionName(const QString& AAction) const override {
+    return IsMove(AAction) ? AAction : QAccessibleWidget::localizedActionName(AAction);
+  }
+
+  QString localizedActionDescription(const QString& AAction) const override {
+    return IsMove(AAction) ? AAction : QAccessibleWidget::localizedActionDescription(AAction);
+  }
+
+  QStringList keyBindingsForAction(const QString& AAction) const override {
+    return IsMove(AAction) ? QStringList() : QAccessibleWidget::keyBindingsForAction(AAction);
+  }
+
+  void doAction(const QString& AAction) override {
+    for (const TBoardMove& move : BoardMoves(*Board()))
+      if (move.Name == AAction) {
+        // The tile's own click, at once: a slide running now drops it.
+        Board()->Tile(move.Tile)->click();
+        return;
+      }
+    QAccessibleWidget::doAction(AAction);
+  }
+
+private:
+  TSliderBoard* Board() const { return static_cast<TSliderBoard*>(widget()); }
+  bool IsMove(const QString& AAction) const {
+    const auto moves = BoardMoves(*Board());
+    const auto named = [&AAction](const TBoardMove& AMove) { return AMove.Name == AAction; };
+    return std::any_of(moves.begin(), moves.end(), named);
+  }
+};
+
 bool IsClass(const QString& AClass, const QMetaObject& AMeta) {
   return AClass == QLatin1String(AMeta.className());
 }
@@ -60,8 +151,12 @@ QAccessibleInterface* GameWidgetFactory(const QString& AClass, QObject* AObject)
   auto* widget = static_cast<QWidget*>(AObject);
   // A caption-less frame of radio items is a named group to a listener, not a
   // bare frame; so is the board, a group of tiles.
-  if (IsClass(AClass, TFlatRadioGroup::staticMetaObject) || IsClass(AClass, TSliderBoard::staticMetaObject))
+  if (IsClass(AClass, TFlatRadioGroup::staticMetaObject))
     return new QAccessibleWidget(widget, QAccessible::Grouping);
+  if (IsClass(AClass, TSliderBoard::staticMetaObject))
+    return new TBoardAccessible(static_cast<TSliderBoard*>(widget));
+  if (IsClass(AClass, TTilePanel::staticMetaObject))
+    return new TTileAccessible(static_cast<TTilePanel*>(widget));
   // A plain top-level QWidget would otherwise be a "filler".
   if (IsClass(AClass, TMainWindow::staticMetaObject))
     return new QAccessibleWidget(widget, QAccessible::Window);
@@ -70,11 +165,20 @@ QAccessibleInterface* GameWidgetFactory(const QString& AClass, QObject* AObject)
   return nullptr;
 }
 
-// Sets AText as AWidget's description when it differs; Qt reports the change
-// to listeners.
-void SetDescription(QWidget* AWidget, const QString& AText) {
-  if (AWidget->accessibleDescription() != AText)
-    AWidget->setAccessibleDescription(AText);
+// Keeps AText as what AWidget's interface describes it with. Whether it
+// differs from what was told before.
+bool KeepDescription(QWidget* AWidget, const QString& AText) {
+  if (Told(AWidget, ToldDescription) == AText)
+    return false;
+  AWidget->setProperty(ToldDescription, AText);
+  return true;
+}
+
+// Reports that AWidget's description changed; Qt's bridge reads the new text
+// from its interface.
+void TellDescription(QWidget* AWidget) {
+  QAccessibleEvent changed(AWidget, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&changed);
 }
 
 // Describes a board and rings it while it holds the focus; both go with it.
@@ -103,12 +207,36 @@ void DescribeMainWindow(TMainWindow* AForm) {
   QObject::connect(AForm, &TMainWindow::BoardCreated, AForm, &DescribeBoard);
 }
 
+std::vector<TBoardMove> BoardMoves(const TBoardModel& ABoard) {
+  const auto blank = static_cast<std::size_t>(ABoard.FBlank);
+  std::vector<TBoardMove> out;
+  for (std::int32_t p = 0; p < ABoard.CellCount(); ++p) {
+    if (!ABoard.CanSlide(p))
+      continue;
+    const auto cell = static_cast<std::size_t>(p);
+    // The tile goes where the gap is.
+    const QString way = ABoard.FCellCol[cell] < ABoard.FCellCol[blank]   ? QStringLiteral("para a direita")
+                        : ABoard.FCellCol[cell] > ABoard.FCellCol[blank] ? QStringLiteral("para a esquerda")
+                        : ABoard.FCellRow[cell] < ABoard.FCellRow[blank] ? QStringLiteral("para baixo")
+                                                                         : QStringLiteral("para cima");
+    const int tile = ABoard.FCells[cell];
+    out.push_back({tile, QStringLiteral("Mover o %1 %2").arg(tile).arg(way)});
+  }
+  const auto byTile = [](const TBoardMove& A, const TBoardMove& B) { return A.Tile < B.Tile; };
+  std::sort(out.begin(), out.end(), byTile);
+  return out;
+}
+
 QString BoardDescription(const TBoardModel& ABoard) {
   const auto blank = static_cast<std::size_t>(ABoard.FBlank);
-  QString out = QStringLiteral("Movimentos: %1. Vazio: linha %2, coluna %3.")
+  QStringList movable;
+  for (const TBoardMove& move : BoardMoves(ABoard))
+    movable << QString::number(move.Tile);
+  QString out = QStringLiteral("Movimentos: %1. Vazio: linha %2, coluna %3. Podem mover: %4.")
                     .arg(ABoard.FMoves)
                     .arg(ABoard.FCellRow[blank] + 1)
-                    .arg(ABoard.FCellCol[blank] + 1);
+                    .arg(ABoard.FCellCol[blank] + 1)
+                    .arg(movable.join(QStringLiteral(", ")));
   if (ABoard.IsSolved())
     out += QStringLiteral(" Resolvido.");
   return out;
@@ -123,8 +251,15 @@ QString TileDescription(const TBoardModel& ABoard, std::int32_t APos) {
 }
 
 TBoardDescriber::TBoardDescriber(TSliderBoard* ABoard) : QObject(ABoard), FBoard(ABoard) {
-  FBoard->setAccessibleName(QStringLiteral("Tabuleiro"));
-  Refresh();
+  // Named and described before it shows: a listener finds the texts there
+  // when it meets the board, and a new board sends no change for them.
+  FBoard->setProperty(ToldName, QStringLiteral("Tabuleiro"));
+  Refresh(false);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // The new board is told once it is on show.
+  const auto announce = [this] { Announce(); };
+  QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
+#endif
   connect(FBoard, &TSliderBoard::ArrangementChanged, this, &TBoardDescriber::Request);
 }
 
@@ -142,23 +277,28 @@ void TBoardDescriber::Request() {
       Qt::QueuedConnection);
 }
 
-void TBoardDescriber::Refresh() {
+void TBoardDescriber::Refresh(bool ATell) {
+  // The board first: a screen reader works through the events in order, and
+  // the board's own text is what it speaks.
+  if (KeepDescription(FBoard, BoardDescription(*FBoard)) && ATell) {
+    TellDescription(FBoard);
+    Announce();
+  }
   for (std::int32_t p = 0; p < FBoard->CellCount(); ++p) {
     const int tile = FBoard->FCells[static_cast<std::size_t>(p)];
-    if (tile > 0)
-      SetDescription(FBoard->Tile(tile), TileDescription(*FBoard, p));
+    if (tile > 0 && KeepDescription(FBoard->Tile(tile), TileDescription(*FBoard, p)) && ATell)
+      TellDescription(FBoard->Tile(tile));
   }
-  const QString board = BoardDescription(*FBoard);
-  if (FBoard->accessibleDescription() == board)
-    return;
-  FBoard->setAccessibleDescription(board);
+}
+
+void TBoardDescriber::Announce() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
   // A screen reader speaks a description change, which carries its text from
   // Qt 6.8 on, only of the object it follows, and an announcement wherever it
   // is. The board holding the focus is heard through the first; anywhere else
   // it is announced, so each change is spoken once.
   if (!FBoard->hasFocus()) {
-    QAccessibleAnnouncementEvent told(FBoard, board);
+    QAccessibleAnnouncementEvent told(FBoard, Told(FBoard, ToldDescription));
     QAccessible::updateAccessibility(&told);
   }
 #endif

@@ -1,6 +1,7 @@
 // What the game tells assistive technology (screen readers, AT-SPI clients):
-// roles and names for the windows and controls, where every tile lies and
-// where the gap is, actions for the about box's links, and a visible focus
+// roles and names for the windows and controls, where every tile lies, where
+// the gap is and which tiles can move, a move action on the board for each of
+// them, actions for the about box's links, and a visible focus
 // ring (FocusRing.h) for the two controls that draw no focus of their own.
 // The layer sits on top of the board, the windows and the controls: they do
 // not know it. Start-up hands it the main window, and it follows the window's
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class TBoardModel;
 class TMainWindow;
@@ -29,8 +31,20 @@ void InstallAccessibility();
 // never change are in the windows' .ui files.
 void DescribeMainWindow(TMainWindow* AForm);
 
-// "Movimentos: N. Vazio: linha R, coluna C." with R and C 1-based, and
-// " Resolvido." after it while the board holds its goal.
+// A slide the board offers to assistive technology: tile Tile, and the
+// action's name, "Mover o T para a direita" (para a esquerda, para cima, para
+// baixo: the way the tile goes).
+struct TBoardMove {
+  int Tile;
+  QString Name;
+};
+
+// One per tile that can move, by ascending tile number.
+std::vector<TBoardMove> BoardMoves(const TBoardModel& ABoard);
+
+// "Movimentos: N. Vazio: linha R, coluna C. Podem mover: A, B." with R and C
+// 1-based and the tiles that can move in ascending order, and " Resolvido."
+// after it while the board holds its goal.
 QString BoardDescription(const TBoardModel& ABoard);
 
 // "linha R, coluna C" for cell APos, with ", pode mover" after it when the tile
@@ -44,15 +58,19 @@ QString TileDescription(const TBoardModel& ABoard, std::int32_t APos);
 class TBoardDescriber : public QObject {
   Q_OBJECT
 public:
-  // Names the board, describes it and its tiles at once, and follows its
-  // changes for as long as it lives.
+  // Names the board and describes it and its tiles at once, reporting no
+  // change (call it before the board shows), and follows its changes for as
+  // long as it lives.
   explicit TBoardDescriber(TSliderBoard* ABoard);
   void Request();
-  // Rewrites the descriptions that differ from the arrangement now; only the
-  // objects whose text changed report a change.
-  void Refresh();
+  // Rewrites the descriptions that differ from the arrangement now; with
+  // ATell, each object whose text changed reports it, the board first.
+  void Refresh(bool ATell = true);
 
 private:
+  // From Qt 6.8 on, announces the board's text unless it holds the focus.
+  void Announce();
+
   TSliderBoard* FBoard;
   bool FPending = false;
 };

@@ -36,6 +36,9 @@ protected:
   }
 };
 
+// An item's text, blanks and case included.
+constexpr Qt::MatchFlags ExactText = Qt::MatchExactly | Qt::MatchCaseSensitive;
+
 void SetTextColour(QWidget* AWidget, const QColor& AColour) {
   QPalette pal = AWidget->palette();
   pal.setColor(QPalette::WindowText, AColour);
@@ -140,8 +143,11 @@ void TFlatButton::paintEvent(QPaintEvent* AEvent) {
 //  arrow or page key, list closed as a pick of another      as a pick of another item
 //  wheel, with the focus          item (the wheel without   (without the focus: nothing, the
 //                                 the focus: nothing)       wheel goes to the window)
+//  arrow or page key, list closed nothing: the key stops    Pick(next row from the item whose
+//  and no item held (start-up)    in keyPressEvent          text is shown; past an end: none)
 //  arrow, list open               nothing: the key stops    Pick(next row from the highlight,
-//                                 in eventFilter            else from the held item)
+//                                 in eventFilter            else from the held item, else
+//                                                           from the item whose text is shown)
 //  Enter on an item's exact text  returnPressed (and         Pick(that row)
 //                                 editingFinished, cut off)
 //  keystroke, paste, cut, delete, textEdited, textChanged   Edited: ItemIndex -1, Change; the
@@ -174,7 +180,7 @@ TFlatComboBox::TFlatComboBox(QWidget* AParent) : QComboBox(AParent) {
   // returnPressed does nothing.
   QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
-    const int index = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = findText(currentText(), ExactText);
     if (index >= 0)
       Pick(index);
   });
@@ -201,14 +207,17 @@ bool TFlatComboBox::eventFilter(QObject* AWatched, QEvent* AEvent) {
   // With the list open an arrow picks as it does with the list closed: the
   // next item becomes the selection, its text replaces the typed one and
   // Change fires. The step goes from the highlighted item (the pointer moves
-  // the highlight), else from the held one; up from no item at all, or past
-  // either end, picks nothing.
+  // the highlight), else from the held one, else from the item whose text is
+  // shown; up from no item at all, or past either end, picks nothing.
   const QModelIndexList lit = view()->selectionModel()->selectedIndexes();
-  const int to = (lit.isEmpty() ? currentIndex() : lit.first().row()) + step;
+  const int held = currentIndex() >= 0 ? currentIndex() : findText(currentText(), ExactText);
+  const int to = (lit.isEmpty() ? held : lit.first().row()) + step;
   if (to < 0 || to >= count())
     return true;
-  Pick(to);
+  // The highlight moves first: a screen reader in the list speaks the item
+  // that takes the focus, and hears it before the new board's events.
   view()->setCurrentIndex(model()->index(to, modelColumn(), rootModelIndex()));
+  Pick(to);
   return true;
 }
 
@@ -218,6 +227,21 @@ void TFlatComboBox::keyPressEvent(QKeyEvent* AEvent) {
   // as well on some systems, still types.
   if ((AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier && !AEvent->text().isEmpty()) {
     AEvent->ignore();
+    return;
+  }
+  // With no item held, as at start-up, Qt would step from before the first
+  // item and pick "3 x 3" under the "3 x 3" shown: the same size again. The
+  // size shown is where the step starts, as the player hears it.
+  const int key = AEvent->key();
+  const int step = (key == Qt::Key_Down || key == Qt::Key_PageDown) ? 1
+                   : (key == Qt::Key_Up || key == Qt::Key_PageUp)   ? -1
+                                                                    : 0;
+  const int shown = findText(currentText(), ExactText);
+  if (step != 0 && currentIndex() < 0 && shown >= 0 &&
+      !(AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    if (shown + step >= 0 && shown + step < count())
+      Pick(shown + step);
+    AEvent->accept();
     return;
   }
   QComboBox::keyPressEvent(AEvent);

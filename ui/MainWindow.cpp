@@ -118,9 +118,11 @@ void TMainWindow::NivelChange(int AItemIndex) {
     }
   });
   FBoard->installEventFilter(this);
-  FBoard->show();
   EsquemaClick();
+  // Shown once whatever follows boards has taken it up: a screen reader
+  // meets it described, with nothing to tell of it afterwards.
   emit BoardCreated(FBoard);
+  FBoard->show();
 }
 
 void TMainWindow::EsquemaClick() {

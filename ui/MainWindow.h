@@ -63,7 +63,7 @@ public:
   TWaveSound* w1 = nullptr;           // the solved chime
 
 signals:
-  // A new board is on show (also the first one).
+  // A new board is about to show (also the first one), at its goal.
   void BoardCreated(TSliderBoard* ABoard);
 
 protected:

@@ -10,7 +10,6 @@
 TTilePanel::TTilePanel(int ATag, QWidget* AParent) : QAbstractButton(AParent), FTag(ATag) {
   setObjectName(QStringLiteral("Tile%1").arg(ATag));
   setText(QString::number(ATag));
-  setAccessibleName(text());
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(false);
 }

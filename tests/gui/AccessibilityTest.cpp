@@ -47,6 +47,9 @@ private slots:
   void boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds();
   void shuffleIsToldOnceAtItsEnd();
   void pressActionSlidesLikeAClickThroughTheGuard();
+  void boardOffersAMoveForEachTileThatCanMove_data();
+  void boardOffersAMoveForEachTileThatCanMove();
+  void boardMoveIsAClickCountedAnimatedChimedAndHeldOff();
   void linkActionsOpenTheirAddressesLikeAClick_data();
   void linkActionsOpenTheirAddressesLikeAClick();
   void focusRingShowsWhileFocusedAndMovesNothing_data();
@@ -58,6 +61,7 @@ private:
   // Presses AWidget's accessible Press action. Whether AWidget offered one;
   // the caller checks, so that a failure stops the test there.
   [[nodiscard]] bool Press(QWidget* AWidget);
+  QStringList BoardActions() const { return Iface(Board())->actionInterface()->actionNames(); }
 
   UrlCatcher FCatcher;
   std::unique_ptr<TMainWindow> FForm;
@@ -114,7 +118,7 @@ void AccessibilityTest::windowsAndControlsHaveRolesNamesAndDescriptions_data() {
   QTest::newRow("about box") << "Vo" << int(QAccessible::Dialog) << "Velzor Quintaveo" << none;
   QTest::newRow("scheme group") << "Esquema" << int(QAccessible::Grouping) << "Esquema" << none;
   QTest::newRow("board") << "FBoard" << int(QAccessible::Grouping) << "Tabuleiro"
-                         << "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido.";
+                         << "Movimentos: 0. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido.";
   QTest::newRow("size box") << "Nivel" << int(QAccessible::ComboBox) << "3 x 3"
                             << "Tamanho do tabuleiro";
   QTest::newRow("about button") << "fsBitBtn1" << int(QAccessible::Button) << "Velzor"
@@ -201,26 +205,28 @@ void AccessibilityTest::tilesTellTheirCellAndWhetherTheyMove() {
   QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
   QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
   QCOMPARE(finished.count(), 1);
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 1. Vazio: linha 3, coluna 2."));
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 1. Vazio: linha 3, coluna 2. Podem mover: 5, 7, 8."));
   QCOMPARE(Description(Board()->Tile(tile)), after);
 }
 
 void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds() {
   QTest::mouseClick(Board()->Tile(6), Qt::LeftButton);
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 1. Vazio: linha 2, coluna 3."));
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 1. Vazio: linha 2, coluna 3. Podem mover: 3, 5, 6."));
   QCOMPARE(Description(Board()->Tile(6)), QStringLiteral("linha 3, coluna 3, pode mover"));
   // Back at the goal by a slide.
   QTest::mouseClick(Board()->Tile(6), Qt::LeftButton);
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."));
+  QTRY_COMPARE(Description(Board()),
+               QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido."));
   // A new scheme: its goal at once, the count kept; the spiral ends in the middle.
   QTest::mouseClick(FForm->Esquema->Item(2), Qt::LeftButton);
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 2, coluna 2. Resolvido."));
+  QTRY_COMPARE(Description(Board()),
+               QStringLiteral("Movimentos: 2. Vazio: linha 2, coluna 2. Podem mover: 2, 4, 6, 8. Resolvido."));
   QCOMPARE(Description(Board()->Tile(8)), QStringLiteral("linha 2, coluna 1, pode mover"));
   QCOMPARE(Description(Board()->Tile(1)), QStringLiteral("linha 1, coluna 1"));
   // A shuffle: the count back at 0, the gap where the seeded walk left it.
   QTest::mouseClick(FForm->Baralhar, Qt::LeftButton);
   QCOMPARE(Board()->Dump(), std::string("4 2 8 / 6 7 3 / 5 1 0"));
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 3."));
+  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 3. Podem mover: 1, 3."));
   const QStringList shuffled{"linha 3, coluna 2, pode mover",
                              "linha 1, coluna 2",
                              "linha 2, coluna 3, pode mover",
@@ -234,7 +240,8 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
   // A rebuild: a new board of its own, at its goal with its own count.
   QVERIFY(PickSize(FForm->Nivel, 1));
   QCOMPARE(Board()->FCols, 4);
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 2. Resolvido."));
+  QTRY_COMPARE(Description(Board()),
+               QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 2. Podem mover: 9, 11, 13, 15. Resolvido."));
   QCOMPARE(Iface(Board())->text(QAccessible::Name), QStringLiteral("Tabuleiro"));
   QCOMPARE(Iface(Board())->childCount(), 15);
 }
@@ -243,7 +250,7 @@ void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
   QVERIFY(PickSize(FForm->Nivel, 7)); // 10 x 10: 200 slides
   QCoreApplication::processEvents();
   const QString atGoal = Description(Board());
-  QCOMPARE(atGoal, QStringLiteral("Movimentos: 0. Vazio: linha 10, coluna 10. Resolvido."));
+  QCOMPARE(atGoal, QStringLiteral("Movimentos: 0. Vazio: linha 10, coluna 10. Podem mover: 90, 99. Resolvido."));
   // Seen from inside the shuffle, at every slide: nothing told yet.
   QStringList seen;
   const TNotifyEvent onMove = Board()->FOnMove;
@@ -256,7 +263,8 @@ void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
   seen.removeDuplicates();
   QCOMPARE(seen, QStringList{atGoal + QStringLiteral("|linha 10, coluna 9, pode mover")});
   // Told once it is over, with the count the window reset.
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 0. Vazio: linha 6, coluna 6."));
+  QTRY_COMPARE(Description(Board()),
+               QStringLiteral("Movimentos: 0. Vazio: linha 6, coluna 6. Podem mover: 45, 46, 55, 67."));
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("0"));
 }
 
@@ -280,7 +288,8 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QVERIFY(Press(Board()->Tile(8)));
   QTRY_COMPARE(finished.count(), 3);
   QCOMPARE(atGoal.count(), 1);
-  QTRY_COMPARE(Description(Board()), QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."));
+  QTRY_COMPARE(Description(Board()),
+               QStringLiteral("Movimentos: 2. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido."));
   // Held off while a click is being handled, as a click would be: tile 6 still
   // borders the empty cell while tile 8 slides into it, and a press landing in
   // the middle of that slide is dropped.
@@ -307,6 +316,107 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QCOMPARE(Board()->FMoves, 3);
   QCOMPARE(Board()->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
   QCOMPARE(BoardFault(*Board()), QString());
+  // None of it moved the focus.
+  QCOMPARE(QApplication::focusWidget(), FForm->Nivel);
+}
+
+void AccessibilityTest::boardOffersAMoveForEachTileThatCanMove_data() {
+  QTest::addColumn<int>("size");   // item picked in the size box; -1: the board of start-up
+  QTest::addColumn<int>("scheme"); // scheme item clicked
+  QTest::addColumn<int>("slide");  // tile clicked before; 0: none
+  QTest::addColumn<QStringList>("actions");
+  QTest::newRow("gap in the bottom-right corner")
+      << -1 << 0 << 0 << QStringList{"Mover o 6 para baixo", "Mover o 8 para a direita"};
+  QTest::newRow("gap on the bottom edge")
+      << -1 << 0 << 8 << QStringList{"Mover o 5 para baixo", "Mover o 7 para a direita", "Mover o 8 para a esquerda"};
+  QTest::newRow("gap on the right edge") << -1 << 0 << 6
+                                         << QStringList{"Mover o 3 para baixo", "Mover o 5 para a direita",
+                                                        "Mover o 6 para cima"};
+  QTest::newRow("gap in the middle, spiral") << -1 << 2 << 0
+                                             << QStringList{"Mover o 2 para baixo", "Mover o 4 para a esquerda",
+                                                            "Mover o 6 para cima", "Mover o 8 para a direita"};
+  QTest::newRow("4 x 4 zig zag, gap in the bottom-left corner")
+      << 1 << 1 << 0 << QStringList{"Mover o 9 para baixo", "Mover o 15 para a esquerda"};
+  QTest::newRow("10 x 10, two-digit tiles")
+      << 7 << 0 << 0 << QStringList{"Mover o 90 para baixo", "Mover o 99 para a direita"};
+}
+
+void AccessibilityTest::boardOffersAMoveForEachTileThatCanMove() {
+  QFETCH(int, size);
+  QFETCH(int, scheme);
+  QFETCH(int, slide);
+  QFETCH(QStringList, actions);
+  if (size >= 0)
+    QVERIFY(PickSize(FForm->Nivel, size));
+  QTest::mouseClick(FForm->Esquema->Item(scheme), Qt::LeftButton);
+  if (slide > 0)
+    QTest::mouseClick(Board()->Tile(slide), Qt::LeftButton);
+  QCOMPARE(BoardActions(), actions);
+  // Each one slides the tile it names into the gap, the way it says; sliding
+  // it back brings the same list again.
+  QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
+  for (const QString& action : actions) {
+    const int tile = action.section(QLatin1Char(' '), 2, 2).toInt();
+    const std::int32_t gap = Board()->FBlank;
+    const std::int32_t from = Board()->CellOfTile(tile);
+    const int moves = Board()->FMoves;
+    Iface(Board())->actionInterface()->doAction(action);
+    QCOMPARE(Board()->CellOfTile(tile), gap);
+    QCOMPARE(Board()->FMoves, moves + 1);
+    const std::int32_t dcol =
+        Board()->FCellCol[static_cast<std::size_t>(gap)] - Board()->FCellCol[static_cast<std::size_t>(from)];
+    const std::int32_t drow =
+        Board()->FCellRow[static_cast<std::size_t>(gap)] - Board()->FCellRow[static_cast<std::size_t>(from)];
+    const QString way = dcol > 0   ? QStringLiteral("para a direita")
+                        : dcol < 0 ? QStringLiteral("para a esquerda")
+                        : drow > 0 ? QStringLiteral("para baixo")
+                                   : QStringLiteral("para cima");
+    QVERIFY2(action.endsWith(way), qPrintable(action + QStringLiteral(": the tile went ") + way));
+    QVERIFY(!BoardActions().contains(action)); // the list follows the gap
+    QTest::mouseClick(Board()->Tile(tile), Qt::LeftButton);
+    QCOMPARE(BoardActions(), actions);
+  }
+  QCOMPARE(finished.count(), 2 * actions.size());
+  QCOMPARE(BoardFault(*Board()), QString());
+}
+
+void AccessibilityTest::boardMoveIsAClickCountedAnimatedChimedAndHeldOff() {
+  QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
+  QSignalSpy atGoal(Board(), &TSliderBoard::ClickedAtGoal);
+  QSignalSpy frames(Board(), &TSliderBoard::SlideFrame);
+  QAccessibleActionInterface* moves = Iface(Board())->actionInterface();
+  moves->doAction(QStringLiteral("Mover o 8 para a direita"));
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(frames.count(), TSliderBoard::SlideFrames);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
+  QCOMPARE(atGoal.count(), 0);
+  // Back at the goal: the chime's cue.
+  moves->doAction(QStringLiteral("Mover o 8 para a esquerda"));
+  QCOMPARE(finished.count(), 2);
+  QCOMPARE(atGoal.count(), 1);
+  QCOMPARE(FForm->Movimentos->text(), QStringLiteral("2"));
+  // A move asked for while a slide runs is dropped, as a click would be: tile 6
+  // still borders the gap tile 8 is sliding into.
+  bool tried = false;
+  QStringList offered;
+  const QMetaObject::Connection midSlide = connect(Board(), &TSliderBoard::SlideFrame, this, [&](int) {
+    if (std::exchange(tried, true))
+      return;
+    offered = moves->actionNames();
+    moves->doAction(QStringLiteral("Mover o 6 para baixo"));
+  });
+  QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
+  disconnect(midSlide);
+  QVERIFY(offered.contains(QStringLiteral("Mover o 6 para baixo")));
+  QVERIFY(QueueDrained());
+  QCOMPARE(finished.count(), 3);
+  QCOMPARE(Board()->FMoves, 3);
+  QCOMPARE(Board()->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
+  QCOMPARE(BoardFault(*Board()), QString());
+  // An action the board does not offer now does nothing.
+  moves->doAction(QStringLiteral("Mover o 6 para baixo"));
+  QVERIFY(QueueDrained());
+  QCOMPARE(Board()->FMoves, 3);
   // None of it moved the focus.
   QCOMPARE(QApplication::focusWidget(), FForm->Nivel);
 }

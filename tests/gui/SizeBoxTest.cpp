@@ -235,21 +235,34 @@ void SizeBoxTest::gestureReportsAndSelects_data() {
 
   // Arrow keys and the wheel with the list closed.
   QTest::newRow("arrow down") << TSteps{Pick(2)} << TSteps{Key(Qt::Key_Down)} << 1 << 3 << "6 x 6" << 6 << -1 << nivel;
+  // Right after start-up "3 x 3" shows with no item selected: the first arrow
+  // steps from the size shown, also once the arrows have brought the focus
+  // back with the text selected.
+  QTest::newRow("arrow down right after start-up")
+      << none << TSteps{Key(Qt::Key_Down)} << 1 << 1 << "4 x 4" << 4 << -1 << nivel;
+  QTest::newRow("arrow down, the focus back by the arrows")
+      << TSteps{With(TAct::Focus, "Baralhar"), Key(Qt::Key_Up), Key(Qt::Key_Up)} << TSteps{Key(Qt::Key_Down)} << 1 << 1
+      << "4 x 4" << 4 << -1 << nivel;
+  QTest::newRow("arrow up right after start-up")
+      << none << TSteps{Key(Qt::Key_Up)} << 0 << -1 << "3 x 3" << 3 << -1 << nivel;
   QTest::newRow("arrow up") << TSteps{Pick(7)} << TSteps{Key(Qt::Key_Up)} << 1 << 6 << "9 x 9" << 9 << -1 << nivel;
   QTest::newRow("wheel twice, focus in the box")
       << none << TSteps{With(TAct::Wheel), With(TAct::Wheel)} << 2 << 1 << "4 x 4" << 4 << -1 << nivel;
   QTest::newRow("wheel, focus elsewhere") << TSteps{With(TAct::Focus, "Baralhar")} << TSteps{With(TAct::Wheel)} << 0
                                           << -1 << "3 x 3" << 3 << -1 << "Baralhar";
 
-  // Arrow keys with the list open, from the highlight.
-  QTest::newRow("list open, arrow down") << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down)} << 1 << 0 << "3 x 3"
-                                         << 3 << 0 << nivel;
+  // Arrow keys with the list open, from the highlight; right after start-up,
+  // with nothing highlighted or held, from the size shown.
+  QTest::newRow("list open, arrow down") << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down)} << 1 << 1 << "4 x 4"
+                                         << 4 << 1 << nivel;
   QTest::newRow("list open, two arrows down")
-      << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down), ListKey(Qt::Key_Down)} << 2 << 1 << "4 x 4" << 4 << 1
+      << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down), ListKey(Qt::Key_Down)} << 2 << 2 << "5 x 5" << 5 << 2
       << nivel;
   QTest::newRow("list open, two arrows down, Enter")
       << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Down), ListKey(Qt::Key_Down), ListKey(Qt::Key_Return)} << 2
-      << 1 << "4 x 4" << 4 << -1 << nivel;
+      << 2 << "5 x 5" << 5 << -1 << nivel;
+  QTest::newRow("list open, arrow up right after start-up")
+      << none << TSteps{With(TAct::Open), ListKey(Qt::Key_Up)} << 0 << -1 << "3 x 3" << 3 << 0 << nivel;
   // The highlight the player sees follows the pointer; the arrow steps from
   // there, not from the item that was selected before the list opened.
   QTest::newRow("5 x 5 picked, hover on 7 x 7, arrow down")

@@ -3,6 +3,7 @@ descriptions say, and the change events carry, after tiles are pressed
 through their accessible action or clicked through the registry.
 Run by a11y_bus_test.py, which starts the buses, the X server and the game."""
 
+import collections
 import re
 import sys
 import time
@@ -10,14 +11,16 @@ import time
 import pyatspi
 from gi.repository import Atspi, GLib
 
-GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Resolvido."
+GOAL = "Movimentos: 0. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido."
 # The game's Qt, major and minor: from 6.8 on, Qt's bridge sends announcements.
 QT_VERSION = tuple(int(n) for n in sys.argv[2].split(".")[:2])
 ANNOUNCES = QT_VERSION >= (6, 8)
-KEY_RIGHT, KEY_DOWN = 0xFF53, 0xFF54
+KEY_RIGHT, KEY_DOWN, KEY_ESCAPE = 0xFF53, 0xFF54, 0xFF1B
 failures = []
 events = []
 announcements = []
+everything = []
+in_list = []
 
 
 def check(what, actual, expected):
@@ -98,10 +101,45 @@ def press(node, what="Press"):
     action.doAction(names.index(what))
 
 
+def board_moves(board):
+    action = board.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
 def on_description(event):
     # A screen reader speaks what the event carries, so it must be the new text
     # itself: a string, not the object it belongs to.
     events.append((event.source.name, event.any_data))
+
+
+def on_any(event):
+    """Every object event, by kind and by what sent it: the board, a tile,
+    the size box (or its parts) or another control."""
+    try:
+        role, name = event.source.getRole(), event.source.name
+    except Exception:  # gone by the time it is read, as an old board is
+        role, name = None, ""
+    if role == pyatspi.ROLE_PANEL and name == "Tabuleiro":
+        source = "board"
+    elif role == pyatspi.ROLE_PUSH_BUTTON and name.isdigit():
+        source = "tile"
+    elif role in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM,
+                  pyatspi.ROLE_MENU, pyatspi.ROLE_WINDOW):
+        source = "size box"
+    elif role is None:
+        source = "gone"
+    else:
+        source = "other"
+    everything.append((event.type, source))
+
+
+def on_focus_or_name(event):
+    """Focus taken, and names changed, in the order told."""
+    if event.type.startswith("object:state-changed:focused"):
+        if event.detail1:
+            in_list.append(("focused", event.source.name))
+    else:
+        in_list.append(("name", event.source.name))
 
 
 def on_announcement(event):
@@ -142,6 +180,7 @@ def check_spoken_once(window, board, esquema, shuffle, about):
     order with the focus on the board or elsewhere; a new size with the focus
     in the size box."""
     pyatspi.Registry.registerEventListener(on_announcement, "object:announcement")
+    pyatspi.Registry.registerEventListener(on_any, "object")
     # As a player reaches the board: from the about button, the arrow key.
     about.queryComponent().grabFocus()
     wait_until("focus on Velzor", lambda: focused(about), True)
@@ -181,15 +220,8 @@ def check_spoken_once(window, board, esquema, shuffle, about):
     wait_until("focus in the size box after Right from the board", lambda: any(focused(n) for n in walk(size)), True)
     settle(board)
     announcements.clear()
+    everything.clear()
     Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
-    settle(window)
-    if size.name == "3 x 3":
-        # Reached by the arrow keys, the box's text is selected, and the first
-        # Down only takes the selection away, which counts as an edit and
-        # restarts the board at its size; followed apart. The size change is
-        # the next Down.
-        announcements.clear()
-        Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
 
     def new_board():
         found = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
@@ -198,8 +230,32 @@ def check_spoken_once(window, board, esquema, shuffle, about):
     wait_until("a 4 x 4 board at its goal after Down in the size box", new_board, True)
     board = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
     settle(board)
+    check("the size box after Down from 3 x 3", size.name, "4 x 4")
     if ANNOUNCES:
         check("utterances of a new size with the focus in the size box", announcements, [board.description])
+    # The new board arrives named and described: at most two events per cell
+    # (the tile's caption, its showing), none of them a second name or a
+    # description told after it showed.
+    told_of_board = [(kind, source) for kind, source in everything if source not in ("size box", "other")]
+    if len(told_of_board) > 2 * 16:
+        failures.append(f"a new 4 x 4 board sent {len(told_of_board)} events, more than 2 per cell: "
+                        f"{dict(collections.Counter(told_of_board))}")
+
+    # In the open list, Down moves the highlight to the next size, which takes
+    # the focus, and that is told before anything of the new board: a screen
+    # reader there speaks the item highlighted, in step with it.
+    pyatspi.Registry.registerEventListener(on_focus_or_name, "object:state-changed:focused",
+                                           "object:property-change:accessible-name")
+    opener = size.queryAction()
+    opener.doAction([opener.getName(i) for i in range(opener.nActions)].index("ShowMenu"))
+    wait_until("the focus in the open list", lambda: any(kind == "focused" for kind, _ in in_list), True)
+    settle(window)
+    in_list.clear()
+    Atspi.generate_keyboard_event(KEY_DOWN, None, Atspi.KeySynthType.SYM)
+    wait_until("the size box after Down in the open list", lambda: size.name, "5 x 5")
+    settle(window)
+    check("first told after Down in the open list", in_list[:1], [("focused", "5 x 5")])
+    Atspi.generate_keyboard_event(KEY_ESCAPE, None, Atspi.KeySynthType.SYM)
 
 
 def main():
@@ -244,12 +300,15 @@ def main():
     settle(board)
     events.clear()
     press(tiles["8"])
-    wait_until("board after pressing 8", lambda: board.description, "Movimentos: 1. Vazio: linha 3, coluna 2.")
+    wait_until("board after pressing 8", lambda: board.description,
+               "Movimentos: 1. Vazio: linha 3, coluna 2. Podem mover: 5, 7, 8.")
     check("tile 8 after its slide", tiles["8"].description, "linha 3, coluna 3, pode mover")
     check("tile 5 above the gap", tiles["5"].description, "linha 2, coluna 2, pode mover")
     check("tile 6 no longer next to the gap", tiles["6"].description, "linha 2, coluna 3")
     settle(board)
-    check("board told after the slide", told("Tabuleiro"), ["Movimentos: 1. Vazio: linha 3, coluna 2."])
+    check("board told after the slide", told("Tabuleiro"), ["Movimentos: 1. Vazio: linha 3, coluna 2. Podem mover: 5, 7, 8."])
+    # The board's own text first: a screen reader works through them in order.
+    check("first told after the slide", events[0][0] if events else None, "Tabuleiro")
     # Only what changed reports it: the board, the moved tile, and the tiles
     # that came next to the gap or left it.
     check("tile 5 told", told("5"), ["linha 2, coluna 2, pode mover"])
@@ -264,11 +323,12 @@ def main():
     press(tiles["1"])
     press(tiles["8"])
     wait_until(
-        "board after pressing 8 again", lambda: board.description, "Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."
+        "board after pressing 8 again", lambda: board.description,
+        "Movimentos: 2. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido."
     )
     settle(board)
     check("board told after pressing fixed 1, then 8", told("Tabuleiro"),
-          ["Movimentos: 2. Vazio: linha 3, coluna 3. Resolvido."])
+          ["Movimentos: 2. Vazio: linha 3, coluna 3. Podem mover: 6, 8. Resolvido."])
     check("tiles told after pressing fixed 1, then 8", sorted({source for source, _ in events} - {"Tabuleiro"}),
           sorted(["5", "6", "7", "8"]))
     check("tile 1 throughout", tiles["1"].description, "linha 1, coluna 1")
@@ -278,9 +338,28 @@ def main():
     # mode clicks, is one click: one slide, told once.
     extents = tiles["6"].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
-    wait_until("board after clicking 6", lambda: board.description, "Movimentos: 3. Vazio: linha 2, coluna 3.")
+    wait_until("board after clicking 6", lambda: board.description,
+               "Movimentos: 3. Vazio: linha 2, coluna 3. Podem mover: 3, 5, 6.")
     settle(board)
-    check("board told after the synthesised click", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 3."])
+    check("board told after the synthesised click", told("Tabuleiro"),
+          ["Movimentos: 3. Vazio: linha 2, coluna 3. Podem mover: 3, 5, 6."])
+    check_told_as_text()
+
+    # The board's own actions: one for each tile that can move, named for the
+    # way it goes. Doing one slides that tile like a click, and the list
+    # follows the gap.
+    check("the board's moves, gap at row 2, column 3", board_moves(board),
+          ["Mover o 3 para baixo", "Mover o 5 para a direita", "Mover o 6 para cima"])
+    press(board, "Mover o 5 para a direita")
+    wait_until("board after its move of 5", lambda: board.description,
+               "Movimentos: 4. Vazio: linha 2, coluna 2. Podem mover: 2, 4, 5, 8.")
+    check("the board's moves, gap in the middle", board_moves(board),
+          ["Mover o 2 para baixo", "Mover o 4 para a direita", "Mover o 5 para a esquerda", "Mover o 8 para cima"])
+    settle(board)
+    check("board told after its move", told("Tabuleiro"),
+          ["Movimentos: 4. Vazio: linha 2, coluna 2. Podem mover: 2, 4, 5, 8."])
+    check("first told after the board's move", events[0][0] if events else None, "Tabuleiro")
+    check("tile 5 told after the board's move", told("5"), ["linha 2, coluna 3, pode mover"])
     check_told_as_text()
 
     # A new order: its goal at once, told once with the count kept.
@@ -292,16 +371,20 @@ def main():
         wait_until(
             "board after choosing Espiral",
             lambda: board.description,
-            "Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido.",
+            "Movimentos: 4. Vazio: linha 2, coluna 2. Podem mover: 2, 4, 6, 8. Resolvido.",
         )
         settle(board)
-        check("board told after the order change", told("Tabuleiro"), ["Movimentos: 3. Vazio: linha 2, coluna 2. Resolvido."])
+        check("board told after the order change", told("Tabuleiro"),
+              ["Movimentos: 4. Vazio: linha 2, coluna 2. Podem mover: 2, 4, 6, 8. Resolvido."])
+        check("first told after the order change", events[0][0] if events else None, "Tabuleiro")
+        check("tiles told more than once in the order change", [t for t in {s for s, _ in events} if len(told(t)) > 1],
+              [])
         check_told_as_text()
 
     # A shuffle of 200 slides is told once, at its end, with the count reset.
     shuffle = find(window, pyatspi.ROLE_PUSH_BUTTON, "Baralhar")
     press(shuffle)
-    shuffled = re.compile(r"Movimentos: 0\. Vazio: linha [123], coluna [123]\.$")
+    shuffled = re.compile(r"Movimentos: 0\. Vazio: linha [123], coluna [123]\. Podem mover: \d(, \d){1,3}\.$")
     wait_until("board after the shuffle", lambda: bool(shuffled.match(board.description)), True)
     settle(board)
     check("board told after the shuffle", told("Tabuleiro"), [board.description])
