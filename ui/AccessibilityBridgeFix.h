@@ -15,13 +15,11 @@
 //    by QAccessible::uniqueId, and ".../root" for the application;
 //  - that Qt hands an event to its bridge when no update handler is installed,
 //    so the handler is taken out and put back around each event it passes on.
-// If the connection's name or the path layout moves in a Qt before 6.8,
-// a11y_bus_tests fails: it reads the description events a screen reader gets,
-// each of which must carry the text and come from the object described. No
-// test yet sees the third one move: the bus test listens for description
-// events only, so a bridge that no longer got the other events (focus, names,
-// states) would pass it. The widget tests run with no accessibility bus and
-// never reach this code.
+// If any of them moves in a Qt before 6.8, a11y_bus_tests fails: it reads
+// the description events a screen reader gets, each of which must carry the
+// text and come from the object described, and waits for the focus events of
+// the open size list, which reach the bus only through the bridge. The widget
+// tests run with no accessibility bus and never reach this code.
 #pragma once
 
 #include <QtGlobal>
