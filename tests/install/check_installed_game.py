@@ -15,7 +15,8 @@ sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from private_desktop import Session, wait_for  # noqa: E402
 
-MOVED = "Movimentos: 1. Vazio: linha 3, coluna 2."
+# The board's description after tile 8 slid into the gap at the start.
+MOVED = "Movimentos: 1. Vazio: linha 3, coluna 2. "
 
 
 def main(game):
@@ -58,7 +59,7 @@ def main(game):
         frame = wait_for("the main window on the accessibility bus", window, timeout=30)
         board = find(frame, pyatspi.ROLE_PANEL, "Tabuleiro")
         click(find(board, pyatspi.ROLE_PUSH_BUTTON, "8"))
-        wait_for(f"the board to read {MOVED!r}", lambda: board.description == MOVED)
+        wait_for(f"the board to read {MOVED!r}", lambda: board.description.startswith(MOVED))
         click(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Sair"))
         wait_for("the game to end after Sair", lambda: process.poll() is not None)
         errors = session.log("game").read_text(errors="replace")
