@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "ui/ChimeMixer.h"
@@ -106,6 +107,10 @@ struct TLoneCase {
   std::size_t Chunk;
 };
 
+void PrintTo(const TLoneCase& ACase, std::ostream* AOut) {
+  *AOut << int(ACase.Channels) << " channels in chunks of " << ACase.Chunk;
+}
+
 class LoneChime : public testing::TestWithParam<TLoneCase> {};
 
 // The chime is the image's samples exactly, however the server asks for
@@ -128,6 +133,10 @@ struct TRestartCase {
   std::vector<std::size_t> Starts;
   std::size_t Chunk;
 };
+
+void PrintTo(const TRestartCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class Restart : public testing::TestWithParam<TRestartCase> {};
 
