@@ -6,9 +6,6 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <list>
-#include <numbers>
 #include <pulse/pulseaudio.h>
 
 namespace {
@@ -18,15 +15,6 @@ std::uint32_t ReadLe(const QByteArray& AData, qsizetype APos, int ABytes) {
   for (int i = ABytes - 1; i >= 0; --i)
     value = value << 8 | static_cast<std::uint8_t>(AData[APos + i]);
   return value;
-}
-
-// How far past the server's reported read position a restart's fade starts,
-// in frames: longer than the answer takes to come back with the fade, so the
-// server has not read there yet; a few of its 20-50 ms cycles, and more than
-// a loaded machine was seen to take. Only a stall longer than that cuts the
-// fade short.
-std::size_t FadeLead(const TPcm& APcm) {
-  return APcm.Rate / 10;
 }
 
 } // namespace
@@ -116,10 +104,12 @@ QString SoundFailureLine(TSoundFailure AFailure, int AError) {
   return QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (%1)").arg(why) + silent;
 }
 
-// The libpulse side. Everything below runs with the threaded main loop's lock
-// held: on its own thread inside libpulse's callbacks, or on the UI thread
-// for the few calls that only queue work for that thread; the destructor runs
-// once that thread has ended. The UI thread never waits for the server.
+// The libpulse side: it opens a stream while a chime sounds and feeds it
+// from the mixer whenever the server asks. Everything below runs with the
+// threaded main loop's lock held: on its own thread inside libpulse's
+// callbacks, or on the UI thread for the one call that only queues work for
+// that thread; the destructor runs once that thread has ended. The UI thread
+// never waits for the server.
 class TChimePlayer {
 public:
   TChimePlayer();
@@ -129,31 +119,18 @@ public:
   void Request(std::shared_ptr<const TPcm> APcm);
 
 private:
-  // A chime cut short by a restart: it sounds on until the chime that
-  // replaces it can start, then fades out and closes once the fade has
-  // played.
-  struct TFading {
-    TChimePlayer* Owner;
-    pa_stream* Stream;
-    std::shared_ptr<const TPcm> Pcm;
-    pa_operation* Timing = nullptr;
-  };
-
   static void OnRequest(pa_mainloop_api*, void* ASelf);
   static void OnContextState(pa_context* AContext, void* ASelf);
   static void OnStreamState(pa_stream* AStream, void* ASelf);
+  static void OnWritable(pa_stream* AStream, std::size_t ABytes, void* ASelf);
   static void OnDrained(pa_stream* AStream, int ASuccess, void* ASelf);
   static void OnAbandonedState(pa_stream* AStream, void*);
-  static void OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading);
-  static void OnFadingState(pa_stream* AStream, void* AFading);
 
   void Connect();
-  void StartChime();
-  void WriteChime();
-  void StopChime();
-  void RequestFade(TFading& AFading);
-  void EndFading(TFading& AFading);
-  void EndAllFading();
+  void Begin();
+  void OpenStream();
+  void Feed(std::size_t ABytes);
+  void CloseStream();
   void Lost(int AError);
   void DropContext();
   void Warn(TSoundFailure AFailure, int AError = 0);
@@ -162,13 +139,12 @@ private:
   pa_context* FContext = nullptr;
   pa_stream* FStream = nullptr;
   std::shared_ptr<const TPcm> FPcm;  // what the next chime plays
-  std::shared_ptr<const TPcm> FSent; // what FStream plays
-  bool FWritten = false;             // FStream's samples are on their way to the server
-  std::size_t FLeadIn = 0;           // frames of silence FStream plays before its chime
-  std::list<TFading> FFading;
-  TFading* FOutgoing = nullptr; // the sounding chime FStream replaces, not yet faded
-  bool FQueued = false;         // a request waits for the loop thread
-  bool FWanted = false;         // a chime waits for the server
+  std::optional<TChimeMixer> FMixer; // what FStream plays
+  pa_sample_spec FFormat{};          // FStream's
+  pa_operation* FDrain = nullptr;    // FStream has had its last samples
+  std::vector<std::int16_t> FBuffer;
+  bool FQueued = false; // a request waits for the loop thread
+  bool FWanted = false; // a chime waits for the server
   // One line per player, whatever goes wrong how often.
   std::atomic<bool> FWarned{false};
 };
@@ -190,8 +166,7 @@ TChimePlayer::~TChimePlayer() {
   // The loop thread ends first, so no callback and no queued request can run
   // while, or after, what it would use is freed.
   pa_threaded_mainloop_stop(FLoop);
-  StopChime();
-  EndAllFading();
+  CloseStream();
   DropContext();
   pa_threaded_mainloop_free(FLoop);
 }
@@ -221,7 +196,7 @@ void TChimePlayer::OnRequest(pa_mainloop_api*, void* ASelf) {
   if (!self->FContext)
     self->Connect();
   else if (pa_context_get_state(self->FContext) == PA_CONTEXT_READY)
-    self->StartChime();
+    self->Begin();
   // Otherwise the context is still connecting and starts the chime when ready.
 }
 
@@ -250,7 +225,7 @@ void TChimePlayer::OnContextState(pa_context* AContext, void* ASelf) {
   switch (pa_context_get_state(AContext)) {
   case PA_CONTEXT_READY:
     if (self->FWanted)
-      self->StartChime();
+      self->Begin();
     break;
   case PA_CONTEXT_FAILED:
   case PA_CONTEXT_TERMINATED:
@@ -265,47 +240,60 @@ void TChimePlayer::Lost(int AError) {
   // The server is gone or was never there: a chime waiting for it is dropped.
   // A chime is only ever waited for until the context is ready, so a server
   // lost later, while nothing waits, is not worth a line.
-  StopChime();
-  EndAllFading();
+  CloseStream();
   if (FWanted)
     Warn(TSoundFailure::Connection, AError);
   FWanted = false;
 }
 
-void TChimePlayer::StartChime() {
+void TChimePlayer::Begin() {
   FWanted = false;
-  if (FStream && FWritten) {
-    // Sounding: it plays on until the new chime can start, so that nothing
-    // falls silent in between, and is faded out then.
-    FOutgoing = &FFading.emplace_back(TFading{this, FStream, std::move(FSent)});
-    pa_stream_set_state_callback(FStream, &TChimePlayer::OnFadingState, FOutgoing);
-    FStream = nullptr;
-    FSent.reset();
-    FWritten = false;
+  // A stream is for one format; an image of another (never the game's own)
+  // waits for a stream of its own.
+  if (FStream && (FFormat.rate != FPcm->Rate || FFormat.channels != FPcm->Channels))
+    CloseStream();
+  if (!FStream) {
+    FMixer.emplace(FPcm->Channels);
+    FMixer->Start(FPcm);
+    OpenStream();
+    return;
   }
-  StopChime(); // one that has not sounded yet simply goes
-  const pa_sample_spec format{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
+  // The restart is the mixer's: the same stream plays on, so the new chime
+  // follows what the server already holds with no stream to set up.
+  FMixer->Start(FPcm);
+  if (FDrain) {
+    pa_operation_cancel(FDrain);
+    pa_operation_unref(FDrain);
+    FDrain = nullptr;
+  }
+  if (pa_stream_get_state(FStream) == PA_STREAM_READY)
+    Feed(pa_stream_writable_size(FStream));
+}
+
+void TChimePlayer::OpenStream() {
+  FFormat = pa_sample_spec{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  FStream = pa_stream_new_with_proplist(FContext, "Chime", &format, nullptr, props);
+  FStream = pa_stream_new_with_proplist(FContext, "Chime", &FFormat, nullptr, props);
   pa_proplist_free(props);
-  if (!FStream)
+  if (!FStream) {
+    FMixer.reset();
     return;
-  FSent = FPcm;
+  }
   pa_stream_set_state_callback(FStream, &TChimePlayer::OnStreamState, this);
-  // The whole chime is the buffer, asked for explicitly every time: left to
-  // the server, the buffer of each new stream can come out smaller than the
-  // last, until chimes are cut short.
-  const auto bytes = static_cast<std::uint32_t>(FSent->Samples.size() * sizeof(std::int16_t));
-  // A chime that replaces one may wait behind a lead-in of silence for the
-  // old one's fade (see OnFadeTiming); the buffer holds that too, and it
-  // starts once the chime's own length is there.
-  const auto room =
-      static_cast<std::uint32_t>(FOutgoing ? FadeLead(*FSent) * FSent->Channels * sizeof(std::int16_t) : 0);
-  const pa_buffer_attr attr{bytes + room, bytes + room, bytes, static_cast<std::uint32_t>(-1),
+  pa_stream_set_write_callback(FStream, &TChimePlayer::OnWritable, this);
+  // A short buffer: a restart waits behind no more than it, and a server
+  // sizes its cycle by the longest buffer a stream asks for, so one of 30 ms
+  // leaves the desktop's cycle alone. Topped up every 10 ms at the most, and
+  // started as soon as its first top-up is there.
+  const std::size_t frameBytes = pa_frame_size(&FFormat);
+  const auto bytes = [&](std::uint32_t AMs) {
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, FFormat.rate * AMs / 1000) * frameBytes);
+  };
+  const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes(30), bytes(10), bytes(10),
                             static_cast<std::uint32_t>(-1)};
   if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
-    StopChime();
+    CloseStream();
 }
 
 void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
@@ -314,57 +302,67 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
     return;
   switch (pa_stream_get_state(AStream)) {
   case PA_STREAM_READY:
-    // The chime it replaces fades out first, in the same cycle of the server.
-    if (self->FOutgoing)
-      self->RequestFade(*self->FOutgoing);
-    else
-      self->WriteChime();
+    self->Feed(pa_stream_writable_size(AStream));
     break;
   case PA_STREAM_FAILED:
   case PA_STREAM_TERMINATED:
-    self->StopChime();
+    self->CloseStream();
     break;
   default:
     break;
   }
 }
 
-void TChimePlayer::WriteChime() {
-  if (!FStream || FWritten || pa_stream_get_state(FStream) != PA_STREAM_READY)
+void TChimePlayer::OnWritable(pa_stream* AStream, std::size_t ABytes, void* ASelf) {
+  auto* self = static_cast<TChimePlayer*>(ASelf);
+  if (AStream == self->FStream)
+    self->Feed(ABytes);
+}
+
+void TChimePlayer::Feed(std::size_t ABytes) {
+  if (!FStream || !FMixer || FMixer->Idle() || ABytes == static_cast<std::size_t>(-1))
     return;
-  FWritten = true;
-  std::vector<std::int16_t> samples(FLeadIn * FSent->Channels, 0);
-  samples.insert(samples.end(), FSent->Samples.begin(), FSent->Samples.end());
-  FLeadIn = 0;
-  // libpulse copies the samples, so the image need not outlive the stream.
-  if (pa_stream_write(FStream, samples.data(), samples.size() * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
-      0) {
-    StopChime();
+  const std::size_t frameBytes = pa_frame_size(&FFormat);
+  const std::size_t frames = ABytes / frameBytes;
+  if (frames == 0)
+    return;
+  FBuffer.resize(frames * FFormat.channels);
+  const std::size_t sounding = FMixer->Mix(FBuffer.data(), frames);
+  // libpulse copies the samples.
+  if (sounding > 0 &&
+      pa_stream_write(FStream, FBuffer.data(), sounding * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+    CloseStream();
     return;
   }
-  // Once the chime has played out the stream goes: none stays open.
-  if (pa_operation* drain = pa_stream_drain(FStream, &TChimePlayer::OnDrained, this))
-    pa_operation_unref(drain);
-  else
-    StopChime();
+  if (!FMixer->Idle())
+    return;
+  // The chime has ended in the mixer: once the server has played it out the
+  // stream goes, so none stays open while nothing sounds.
+  FDrain = pa_stream_drain(FStream, &TChimePlayer::OnDrained, this);
+  if (!FDrain)
+    CloseStream();
 }
 
 void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
-  if (AStream == self->FStream) {
-    self->StopChime();
+  // A restart cancels the drain, so one that answers found nothing more.
+  if (AStream != self->FStream || !self->FDrain)
     return;
-  }
-  for (TFading& fading : self->FFading)
-    if (fading.Stream == AStream) {
-      self->EndFading(fading);
-      return;
-    }
+  pa_operation_unref(self->FDrain);
+  self->FDrain = nullptr;
+  self->CloseStream();
 }
 
-void TChimePlayer::StopChime() {
+void TChimePlayer::CloseStream() {
+  FMixer.reset();
+  if (FDrain) {
+    pa_operation_cancel(FDrain);
+    pa_operation_unref(FDrain);
+    FDrain = nullptr;
+  }
   if (!FStream)
     return;
+  pa_stream_set_write_callback(FStream, nullptr, nullptr);
   if (pa_stream_get_state(FStream) == PA_STREAM_CREATING) {
     // Not on the server yet, so it cannot be closed yet: it is closed as soon
     // as it gets there, or it would stay open for good.
@@ -377,9 +375,6 @@ void TChimePlayer::StopChime() {
   // The context keeps an abandoned stream until it has ended.
   pa_stream_unref(FStream);
   FStream = nullptr;
-  FSent.reset();
-  FWritten = false;
-  FLeadIn = 0;
 }
 
 void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
@@ -387,110 +382,10 @@ void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
     pa_stream_disconnect(AStream);
 }
 
-// A stream closed while it sounds stops the server's output dead between two
-// of its own samples: a step there is a click across the whole spectrum. So a
-// sounding chime is faded to silence in its own samples, before the server's
-// resampler, and only closed once that has played.
-void TChimePlayer::RequestFade(TFading& AFading) {
-  if (AFading.Timing)
-    return;
-  // Where the server reads in the chime now, so the fade takes up the samples
-  // it is about to play.
-  AFading.Timing = pa_stream_update_timing_info(AFading.Stream, &TChimePlayer::OnFadeTiming, &AFading);
-  if (!AFading.Timing)
-    EndFading(AFading); // no answer would come: cut
-}
-
-void TChimePlayer::OnFadeTiming(pa_stream* AStream, int ASuccess, void* AFading) {
-  auto& fading = *static_cast<TFading*>(AFading);
-  TChimePlayer& self = *fading.Owner;
-  pa_operation_unref(fading.Timing);
-  fading.Timing = nullptr;
-  // Replaced in the meantime by a chime still on its way: that one fades
-  // this out once it is ready.
-  if (!self.FStream || self.FWritten || pa_stream_get_state(self.FStream) != PA_STREAM_READY)
-    return;
-  self.FOutgoing = nullptr;
-  const pa_timing_info* timing = ASuccess ? pa_stream_get_timing_info(AStream) : nullptr;
-  if (!timing || timing->read_index_corrupt || timing->read_index < 0) {
-    self.EndFading(fading);
-    self.WriteChime();
-    return;
-  }
-  const TPcm& pcm = *fading.Pcm;
-  const std::size_t total = pcm.Samples.size() / pcm.Channels;
-  const std::size_t bytesPerFrame = sizeof(std::int16_t) * pcm.Channels;
-  const std::size_t reached = std::min(total, static_cast<std::size_t>(timing->read_index) / bytesPerFrame);
-  // The server reads on while this answer travels and the fade comes back: a
-  // cycle or more on a loaded machine. A fade laid at the read position it
-  // arrives at would then fade samples from before that, a jump back in the
-  // waveform, which clicks. So the fade goes at its own place in the stream,
-  // FadeLead() on, where the server has not read yet, and whatever the
-  // server reads next joins what it played. The new chime waits behind a
-  // lead-in of silence as long, less the time this answer took to get here,
-  // so that it starts as the old one fades instead of sounding over it, or
-  // at the most a cycle of the server's later.
-  const std::size_t frame = std::min(total, reached + FadeLead(pcm));
-  const auto since = static_cast<std::size_t>(pa_timeval_age(&timing->timestamp) * pcm.Rate / PA_USEC_PER_SEC);
-  self.FLeadIn = (frame - reached - std::min(frame - reached, since)) * self.FSent->Rate / pcm.Rate;
-  if (frame < total) {
-    // 5 ms, a raised-cosine fall, then silence over the rest of the chime.
-    const std::size_t frames = std::max<std::size_t>(1, pcm.Rate / 200);
-    std::vector<std::int16_t> fade((total - frame) * pcm.Channels, 0);
-    for (std::size_t i = 0; i < frames && frame + i < total; ++i) {
-      const double gain =
-          0.5 * (1.0 + std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(frames + 1)));
-      for (std::size_t c = 0; c < pcm.Channels; ++c) {
-        const std::size_t at = (frame + i) * pcm.Channels + c;
-        fade[i * pcm.Channels + c] = static_cast<std::int16_t>(std::lround(pcm.Samples[at] * gain));
-      }
-    }
-    if (pa_stream_write(AStream, fade.data(), fade.size() * sizeof(std::int16_t), nullptr,
-                        static_cast<std::int64_t>(frame * bytesPerFrame), PA_SEEK_ABSOLUTE) < 0)
-      self.EndFading(fading);
-  }
-  // The old chime's drain, asked for when it started, now ends with the fade.
-  // Sent right after the fade, the new chime starts in the cycle the old one
-  // reads on in, so its lead-in ends where the fade begins.
-  self.WriteChime();
-}
-
-void TChimePlayer::OnFadingState(pa_stream* AStream, void* AFading) {
-  const pa_stream_state_t state = pa_stream_get_state(AStream);
-  if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-    auto& fading = *static_cast<TFading*>(AFading);
-    fading.Owner->EndFading(fading);
-  }
-}
-
-void TChimePlayer::EndFading(TFading& AFading) {
-  const bool outgoing = &AFading == FOutgoing;
-  if (outgoing)
-    FOutgoing = nullptr;
-  if (AFading.Timing) {
-    pa_operation_cancel(AFading.Timing);
-    pa_operation_unref(AFading.Timing);
-  }
-  pa_stream_set_state_callback(AFading.Stream, nullptr, nullptr);
-  if (pa_stream_get_state(AFading.Stream) == PA_STREAM_READY)
-    pa_stream_disconnect(AFading.Stream);
-  pa_stream_unref(AFading.Stream);
-  FFading.remove_if([&](const TFading& AOther) { return &AOther == &AFading; });
-  // A chime that waited for this one to fade need wait no longer.
-  if (outgoing)
-    WriteChime();
-}
-
-void TChimePlayer::EndAllFading() {
-  FOutgoing = nullptr;
-  while (!FFading.empty())
-    EndFading(FFading.front());
-}
-
 void TChimePlayer::DropContext() {
   if (!FContext)
     return;
-  EndAllFading();
+  CloseStream();
   pa_context_set_state_callback(FContext, nullptr, nullptr);
   pa_context_disconnect(FContext);
   pa_context_unref(FContext);

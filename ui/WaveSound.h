@@ -1,17 +1,13 @@
 // A sound held as a complete WAVE image and played without waiting, through
 // the PulseAudio protocol (served by PulseAudio itself and by pipewire-pulse).
 //
-// Each chime is one short stream that closes when it has played; a request
-// while one sounds starts the chime again from its first sample. The chime
-// cut short is not closed mid-waveform, which would click: it sounds on to a
-// point a tenth of a second past where the server reads, written at its own
-// place in the stream so that it joins what was played however far the
-// server has read meanwhile, then fades over 5 ms in its own samples; the
-// new chime waits behind as much silence, so the two never sound together.
-// The player talks to the server on libpulse's own thread, so the game never
-// waits for it. With no server, the first chime prints one line in
-// Portuguese saying what failed, and the game plays on silent; a server that
-// comes back (or is restarted) is heard from the next chime on.
+// A stream is open only while a chime sounds, fed on libpulse's own thread
+// from a mixer (ChimeMixer.h) with a 30 ms buffer. A request while a chime
+// sounds restarts it in the mixer: the old chime falls to silence over 5 ms
+// from where it was as the new one starts from its first sample. The stream
+// closes once the chime has played out. With no server, the first chime
+// prints one line in Portuguese saying what failed and the game plays on
+// silent; a server that comes back is heard from the next chime on.
 #pragma once
 
 #include <QByteArray>
@@ -22,13 +18,7 @@
 #include <optional>
 #include <vector>
 
-// Samples as a sound server takes them: signed 16-bit in the machine's byte
-// order, channels interleaved.
-struct TPcm {
-  std::uint32_t Rate = 0;
-  std::uint8_t Channels = 0;
-  std::vector<std::int16_t> Samples;
-};
+#include "ui/ChimeMixer.h"
 
 // Requires a RIFF WAVE image. Gives its samples as signed 16-bit when it is
 // uncompressed PCM, 8-bit unsigned or 16-bit signed, with one or two channels

@@ -18,12 +18,14 @@ that is wrong fails at once.
 
 Usage: chime_on_real_server.py CHIME_DRIVER SOLVED_WAV
 """
+import json
 import math
 import os
 import signal
 import struct
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import wave
@@ -218,6 +220,52 @@ class ChimeOnRealServer(unittest.TestCase):
             self.assertLess(heard, 25 * 0.003 + self.image.duration + 0.2,
                             "sound went on past one chime after the last click")
         self.take(scenario)
+        self.assertNoStreamLeft()
+
+    def game_nodes(self):
+        """The game's playback nodes on the server's graph, as pw-dump tells."""
+        dump = subprocess.run(["pw-dump"], env=SERVER.env, capture_output=True, text=True, timeout=20, check=True)
+        return [o["info"].get("props", {}) for o in json.loads(dump.stdout)
+                if o.get("type", "").endswith(":Node")
+                and o.get("info", {}).get("props", {}).get("application.name") == APPLICATION]
+
+    def test_a_sounding_chime_asks_for_no_longer_cycle_than_the_desktop_has(self):
+        # The graph runs in the shortest cycle its streams ask for, up to its
+        # limit: a chime that asked for more than the default would lengthen
+        # every other stream's cycle that asks no shorter while it sounds.
+        self.driver.chime()
+        nodes = []
+        deadline = time.monotonic() + self.image.duration
+        while not nodes and time.monotonic() < deadline:
+            nodes = self.game_nodes()
+        self.assertTrue(nodes, "the chime's stream was never seen on the graph while it sounds")
+        for props in nodes:
+            frames, rate = (int(x) for x in props["node.latency"].split("/"))
+            self.assertLessEqual(frames / rate, SERVER.quantum / SERVER.rate,
+                                 f"the chime asks for cycles of {props['node.latency']}, the desktop's are "
+                                 f"{SERVER.quantum}/{SERVER.rate}")
+
+    def test_a_burst_of_clicks_never_opens_more_than_two_streams(self):
+        most = 0
+        done = threading.Event()
+
+        def watch():
+            nonlocal most
+            while not done.is_set():
+                most = max(most, SERVER.stream_count(APPLICATION))
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            self.driver.chime(20, 30)
+        finally:
+            done.set()
+            watcher.join()
+        self.assertGreaterEqual(most, 1, "the burst's stream was never seen")
+        self.assertLessEqual(most, 2, "streams open at once during a burst")
+        deadline = time.monotonic() + self.image.duration + 5
+        while SERVER.stream_count(APPLICATION) and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertNoStreamLeft()
 
     def test_eight_chimes_play_whole_and_leave_other_sound_clean(self):
