@@ -206,10 +206,18 @@ class Session:
         number = self._start_announcing("xvfb", ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
                                                  "-screen", "0", f"{width}x{height}x24"], what="Xvfb")
         self.env["DISPLAY"] = f":{number}"
+        # A desktop session has a session bus. Without one, a program that
+        # wants it has dbus-launch start one for the display, as a daemon of
+        # its own that outlives the test: a window manager's run of tests left
+        # 150 behind, until new ones could not watch files any more.
+        self.start_session_bus()
         return self.env["DISPLAY"]
 
     def start_session_bus(self):
-        """A private D-Bus session bus; DBUS_SESSION_BUS_ADDRESS names it."""
+        """A private D-Bus session bus, started once; DBUS_SESSION_BUS_ADDRESS
+        names it."""
+        if "DBUS_SESSION_BUS_ADDRESS" in self.env:
+            return self.env["DBUS_SESSION_BUS_ADDRESS"]
         _need("dbus-daemon")
         address = self._start_announcing("session-bus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                                          "--print-address={fd}"], what="the session bus")
