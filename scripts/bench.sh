@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds optimised and runs every benchmark: the core's shuffle and goal
 # building, the board's rebuild/shuffle/slide times for each size, and
-# start-up time and peak memory against a bare Qt window built alongside, and
+# start-up time and peak memory against a bare Qt window built alongside
+# (offscreen, and on a private X server with and without a window manager), and
 # what a play request of the chime costs the UI thread with and without a
 # sound server.
 # Usage: scripts/bench.sh [repetitions, default 15]
@@ -64,3 +65,7 @@ for name in programs:
     print(f"{name:<10} {med[name][0]:>12.1f} {med[name][1]:>9.1f} {ratio}")
 print(f"game / bare+text start-up: {med['game'][0] / med['bare+text'][0]:.2f}")
 PY
+
+echo
+echo "== start-up on X11: exec to first paint of the mapped window, median of $reps runs each, interleaved"
+python3 "$root/bench/startup_x11.py" "$build/bench" "$reps"

@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
@@ -270,13 +273,55 @@ QRect ClientArea(const QWidget* AWindow) {
   return caption ? AWindow->rect().adjusted(0, caption->height(), 0, 0) : AWindow->rect();
 }
 
+namespace {
+
+// The few libwayland calls the caption question needs, looked up at run time
+// rather than linked: a game on X11 then never loads libwayland, and on
+// Wayland it is already in the process, loaded by Qt's platform plugin.
+struct TWaylandCalls {
+  wl_display* (*Connect)(const char*) = nullptr;
+  void (*Disconnect)(wl_display*) = nullptr;
+  int (*Roundtrip)(wl_display*) = nullptr;
+  wl_proxy* (*MarshalFlags)(wl_proxy*, std::uint32_t, const wl_interface*, std::uint32_t, std::uint32_t, ...) = nullptr;
+  std::uint32_t (*Version)(wl_proxy*) = nullptr;
+  int (*AddListener)(wl_proxy*, void (**)(void), void*) = nullptr;
+  void (*Destroy)(wl_proxy*) = nullptr;
+  const wl_interface* RegistryInterface = nullptr;
+
+  // Empty when libwayland-client cannot be loaded or lacks a call.
+  static std::optional<TWaylandCalls> Load() {
+    void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+      library = dlopen("libwayland-client.so.0", RTLD_LAZY);
+    if (!library)
+      return std::nullopt;
+    TWaylandCalls calls;
+    const auto find = [library](auto& ACall, const char* AName) {
+      ACall = reinterpret_cast<std::remove_reference_t<decltype(ACall)>>(dlsym(library, AName));
+      return ACall != nullptr;
+    };
+    // The library stays loaded: Qt's plugin holds it anyway.
+    if (!find(calls.Connect, "wl_display_connect") || !find(calls.Disconnect, "wl_display_disconnect") ||
+        !find(calls.Roundtrip, "wl_display_roundtrip") || !find(calls.MarshalFlags, "wl_proxy_marshal_flags") ||
+        !find(calls.Version, "wl_proxy_get_version") || !find(calls.AddListener, "wl_proxy_add_listener") ||
+        !find(calls.Destroy, "wl_proxy_destroy") || !find(calls.RegistryInterface, "wl_registry_interface"))
+      return std::nullopt;
+    return calls;
+  }
+};
+
+} // namespace
+
 bool CompositorDrawsCaptions() {
   if (!OnWayland())
     return false;
   // Asked once, on a connection of its own: Qt keeps the registry of its
   // connection to itself.
   static const bool draws = [] {
-    wl_display* display = wl_display_connect(nullptr);
+    const std::optional<TWaylandCalls> wl = TWaylandCalls::Load();
+    if (!wl)
+      return false;
+    wl_display* display = wl->Connect(nullptr);
     if (!display)
       return false;
     bool offered = false;
@@ -286,11 +331,17 @@ bool CompositorDrawsCaptions() {
             *static_cast<bool*>(AOffered) = true;
         },
         [](void*, wl_registry*, std::uint32_t) {}};
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, &offered);
-    wl_display_roundtrip(display);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    auto* asDisplay = reinterpret_cast<wl_proxy*>(display);
+    // What wl_display_get_registry and wl_registry_add_listener do inline.
+    wl_proxy* registry =
+        wl->MarshalFlags(asDisplay, WL_DISPLAY_GET_REGISTRY, wl->RegistryInterface, wl->Version(asDisplay), 0, nullptr);
+    if (registry) {
+      wl->AddListener(registry, reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener*>(&listener)),
+                      &offered);
+      wl->Roundtrip(display);
+      wl->Destroy(registry);
+    }
+    wl->Disconnect(display);
     return offered;
   }();
   return draws;

@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -19,6 +20,7 @@ private slots:
   void namesTheGameAndGivesItItsIcon();
   void leavesTheAboutBoxHiddenAsTheMainWindowsChild();
   void qtsOwnTextsAreEuropeanPortuguese();
+  void loadsNoWaylandLibraryOffWayland();
 };
 
 void StartupTest::namesTheGameAndGivesItItsIcon() {
@@ -86,6 +88,19 @@ void StartupTest::qtsOwnTextsAreEuropeanPortuguese() {
     QCOMPARE(acts->localizedActionDescription(QLatin1String(action.Name)), QString::fromUtf8(action.Description));
   }
   QLocale::setDefault(QLocale::c());
+}
+
+void StartupTest::loadsNoWaylandLibraryOffWayland() {
+  // Off Wayland the game has no use for libwayland; on Wayland Qt's own
+  // plugin brings it. Linked in, it would cost every X11 start-up its loading.
+  const TQuintaveoWindows windows = StartQuintaveo();
+  windows.MainWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(windows.MainWindow.get()));
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  QVERIFY(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  QVERIFY(mapped.contains("libQt6Widgets")); // the file lists libraries at all
+  QVERIFY2(!mapped.contains("libwayland-client"), "libwayland-client is loaded");
 }
 
 QTEST_MAIN(StartupTest)
