@@ -1,8 +1,19 @@
 #include "ui/AboutBox.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <xcb/xcb.h>
 
 #include "ui/AboutInfo.h"
 #include "ui/FlatControls.h"
@@ -24,6 +35,73 @@ QPixmap LogoPicture() {
   }
   return QPixmap::fromImage(logo);
 }
+
+// On X11, a click on the window the open box blocks. Qt drops the press, and
+// the window manager may keep the focus away from that window too: metacity
+// gives none to a window whose modal box is minimised. AOnClick runs after
+// each such click, reported by the core protocol or, as Qt asks for it, by
+// the X input extension.
+class TBlockedClickWatcher : public QAbstractNativeEventFilter {
+public:
+  TBlockedClickWatcher(QWidget* ABlocked, std::function<void()> AOnClick)
+      : FBlocked(ABlocked), FOnClick(std::move(AOnClick)) {}
+
+  bool nativeEventFilter(const QByteArray& AType, void* AMessage, qintptr*) override {
+    if (AType != "xcb_generic_event_t" || !FBlocked)
+      return false;
+    // The press names the native window under the pointer: the blocked
+    // window itself or one of its native children.
+    const xcb_window_t pressed = PressedIn(static_cast<const xcb_generic_event_t*>(AMessage));
+    const QWidget* target = pressed ? QWidget::find(pressed) : nullptr;
+    if (target && target->window() == FBlocked)
+      QTimer::singleShot(0, FBlocked, FOnClick); // once Qt is done with the press
+    return false;
+  }
+
+private:
+  // The window a button press was reported for; 0 for any other event.
+  xcb_window_t PressedIn(const xcb_generic_event_t* AEvent) {
+    const std::uint8_t type = AEvent->response_type & ~0x80;
+    if (type == XCB_BUTTON_PRESS)
+      return reinterpret_cast<const xcb_button_press_event_t*>(AEvent)->event;
+    if (type != XCB_GE_GENERIC)
+      return 0;
+    // An input-extension event: the device event's fixed part, as sent.
+    struct TDeviceEvent {
+      std::uint8_t ResponseType, Extension;
+      std::uint16_t Sequence;
+      std::uint32_t Length;
+      std::uint16_t EventType, DeviceId;
+      std::uint32_t Time, Detail, Root, Event;
+    };
+    constexpr std::uint16_t InputButtonPress = 4;
+    const auto* event = reinterpret_cast<const TDeviceEvent*>(AEvent);
+    if (event->EventType != InputButtonPress || event->Extension != InputExtension())
+      return 0;
+    return event->Event;
+  }
+
+  // The input extension's major opcode, asked once; 0 where it is missing.
+  std::uint8_t InputExtension() {
+    if (!FInputExtension) {
+      FInputExtension = 0;
+      auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+      if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        static constexpr char name[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply =
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+        if (reply && reply->present)
+          FInputExtension = reply->major_opcode;
+        std::free(reply);
+      }
+    }
+    return *FInputExtension;
+  }
+
+  QPointer<QWidget> FBlocked;
+  std::function<void()> FOnClick;
+  std::optional<std::uint8_t> FInputExtension;
+};
 
 } // namespace
 
@@ -61,9 +139,21 @@ TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
 
   connect(fsBitBtn1, &QAbstractButton::clicked, this, &TAboutBox::fsBitBtn1Click);
+  // A desktop may minimise or hide the open box by itself (a shortcut, a
+  // caption button its window manager adds) and leave the main window on
+  // screen, blocked, looking frozen. A click there makes the desktop give the
+  // main window the focus: the box answers by coming back.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, &TAboutBox::ComeBackOver);
+  if (AParent && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    FClickWatcher = std::make_unique<TBlockedClickWatcher>(AParent->window(), [this] { ComeBack(); });
+    qApp->installNativeEventFilter(FClickWatcher.get());
+  }
 }
 
-TAboutBox::~TAboutBox() = default;
+TAboutBox::~TAboutBox() {
+  if (FClickWatcher)
+    qApp->removeNativeEventFilter(FClickWatcher.get());
+}
 
 void TAboutBox::setVisible(bool AVisible) {
   if (AVisible && !FPlaced) {
@@ -82,6 +172,21 @@ void TAboutBox::setVisible(bool AVisible) {
     // where no window manager hands the activation back.
     parentWidget()->window()->activateWindow();
   }
+}
+
+void TAboutBox::ComeBackOver(QWindow* AFocused) {
+  if (AFocused && parentWidget() && AFocused == parentWidget()->window()->windowHandle())
+    ComeBack();
+}
+
+void TAboutBox::ComeBack() {
+  QWindow* native = windowHandle();
+  if (!isVisible() || !native)
+    return;
+  if (native->windowStates() & Qt::WindowMinimized)
+    native->setWindowStates(native->windowStates() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow(); // an X window manager restores a minimised window it activates
 }
 
 void TAboutBox::fsBitBtn1Click() {

@@ -14,6 +14,8 @@ class TFlatButton;
 class TFlatLabel;
 class TUrlImage;
 class TUrlLabel;
+class QAbstractNativeEventFilter;
+class QWindow;
 
 class TAboutBox : public QDialog {
   Q_OBJECT
@@ -38,6 +40,14 @@ protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+  // Brings the open box back over the window it blocks when AFocused is that
+  // window: the desktop gave it the focus, so the player turned to it.
+  void ComeBackOver(QWindow* AFocused);
+  // Brings the open box back to the front, active, if the desktop minimised
+  // or hid it.
+  void ComeBack();
+
   std::unique_ptr<Ui::TAboutBox> ui;
+  std::unique_ptr<QAbstractNativeEventFilter> FClickWatcher;
   bool FPlaced = false;
 };

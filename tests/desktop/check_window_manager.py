@@ -212,6 +212,26 @@ class WindowManager(unittest.TestCase):
         wait_for("the about box to close again", lambda: box not in self.windows())
         self.finish(main)
 
+    def test_about_box_minimised_by_the_desktop_comes_back_over_the_game(self):
+        # A minimised modal box leaves the main window blocked; if it stays
+        # on screen, it looks frozen to a player who does not see the box.
+        main = self.start_game()
+        box = self.open_about_box(main)
+        wait_for("the box to take the focus", lambda: self.active(box))
+        self.tool(["xdotool", "windowminimize", "--sync", str(box)])
+        if main in self.windows():
+            # Still on screen: the player clicks it, on a tile.
+            self.tool(["xdotool", "mousemove", "--window", str(main), "100", "100", "click", "1"])
+        else:
+            # Minimised with its box (openbox): the player restores it, as
+            # from a task bar.
+            self.tool(["xdotool", "windowactivate", str(main)], check=False)
+        wait_for("the box back on screen with the focus", lambda: box in self.windows() and self.active(box))
+        self.assertIsNone(self.game.poll())
+        self.alt_f4(box)
+        wait_for("the about box to close", lambda: box not in self.windows())
+        self.finish(main)
+
     def test_frame_centred_at_a_fractional_scale(self):
         # The window manager's frame is measured in device pixels, the
         # game's place in logical ones.

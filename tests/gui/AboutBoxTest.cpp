@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,8 @@ private slots:
   void linkGesturesOpenTheAddressOnlyOnAClick_data();
   void linkGesturesOpenTheAddressOnlyOnAClick();
   void firstShowingIsScreenCentredAndLaterOnesWhereItWasLeft();
+  void boxPutAwayByTheDesktopComesBackWhenTheGameIsFocused_data();
+  void boxPutAwayByTheDesktopComesBackWhenTheGameIsFocused();
 
 private:
   // Clicks the main window's about button and runs AInside once the box's modal loop
@@ -470,4 +473,35 @@ void AboutBoxTest::firstShowingIsScreenCentredAndLaterOnesWhereItWasLeft() {
 }
 
 QTEST_MAIN(AboutBoxTest)
+void AboutBoxTest::boxPutAwayByTheDesktopComesBackWhenTheGameIsFocused_data() {
+  QTest::addColumn<bool>("minimised");
+  // Minimised through its window state, as an X window manager reports it;
+  // or only deactivated, as a Wayland compositor that hides a window
+  // without telling the client leaves it.
+  QTest::newRow("minimised") << true;
+  QTest::newRow("hidden unannounced") << false;
+}
+
+void AboutBoxTest::boxPutAwayByTheDesktopComesBackWhenTheGameIsFocused() {
+  QFETCH(bool, minimised);
+  const std::string before = FForm->FBoard->Dump();
+  WhileShown([&] {
+    QTRY_VERIFY(FBox->isActiveWindow());
+    if (minimised)
+      FBox->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    // The desktop gives the main window the focus, as when the player
+    // clicks it.
+    QSignalSpy focused(qApp, &QGuiApplication::focusWindowChanged);
+    FForm->windowHandle()->requestActivate();
+    QTRY_VERIFY(std::any_of(focused.cbegin(), focused.cend(), [this](const QList<QVariant>& AArgs) {
+      return AArgs.at(0).value<QWindow*>() == FForm->windowHandle();
+    }));
+    QTRY_VERIFY(FBox->isActiveWindow() && !(FBox->windowHandle()->windowStates() & Qt::WindowMinimized));
+    QVERIFY(FBox->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), FBox.data());
+    QTest::mouseClick(FForm->windowHandle(), Qt::LeftButton, {}, FForm->Baralhar->geometry().center());
+    QCOMPARE(FForm->FBoard->Dump(), before); // still blocked: the box holds the game
+  });
+}
+
 #include "AboutBoxTest.moc"
