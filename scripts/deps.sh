@@ -18,6 +18,7 @@ packages=(
   libxcb1-dev # the window-manager hints and frame request, on Qt's own X connection
   libwayland-dev # whether a Wayland compositor draws the captions itself
   metacity openbox x11-utils xdotool wmctrl # the X window-manager test: two real window managers, xprop/xwininfo, Alt+F4, state requests
+  kwin-x11 kwin-style-breeze # and KWin with its Breeze borders: it does not tell its borders before it maps a window
   xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi # private buses; the game read and played over a real accessibility bus
   # the chime's player: the PulseAudio client library (PipeWire serves it too)
   libpulse-dev

@@ -156,15 +156,17 @@ TAboutBox::~TAboutBox() {
 }
 
 void TAboutBox::setVisible(bool AVisible) {
+  const bool wasActive = isActiveWindow();
   if (AVisible && !FPlaced) {
     // Centred on the main window's screen the first time, where QDialog would
     // centre it over the main window. From then on Qt shows it wherever the
     // player last dragged it, also after hiding drops the native window.
-    CentreFrameOn(this, parentWidget() ? parentWidget()->screen() : screen());
     FPlaced = true;
+    const auto show = [this] { QDialog::setVisible(true); };
+    ShowFrameCentred(this, parentWidget() ? parentWidget()->screen() : screen(), show);
+  } else {
+    QDialog::setVisible(AVisible);
   }
-  const bool wasActive = isActiveWindow();
-  QDialog::setVisible(AVisible);
   if (AVisible) {
     fsBitBtn1->setFocus(Qt::ActiveWindowFocusReason);
   } else if (wasActive && parentWidget()) {

@@ -81,8 +81,10 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::setVisible(bool AVisible) {
   if (AVisible && !FPlaced) {
     // Centred on its screen when first shown, frame and all.
-    CentreFrameOn(this, screen());
     FPlaced = true;
+    const auto show = [this] { QWidget::setVisible(true); };
+    ShowFrameCentred(this, screen(), show);
+    return;
   }
   QWidget::setVisible(AVisible);
 }

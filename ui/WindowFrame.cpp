@@ -11,8 +11,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +84,33 @@ std::vector<std::uint32_t> ReadCardinals(xcb_connection_t* AConnection, xcb_wind
     return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// The ICCCM size hints: how long they are, where the gravity sits in them and
+// the flag that says it is given.
+constexpr std::size_t SizeHintsLength = 18;
+constexpr std::size_t SizeHintsGravity = 17;
+constexpr std::uint32_t SizeHintWinGravity = 1U << 9;
+
+// The logical coordinate, from a screen's origin, that Qt turns into the
+// device pixel nearest ADevice: it rounds the logical one times ARatio.
+int LogicalNear(qreal ADevice, qreal ARatio) {
+  const int below = qFloor(ADevice / ARatio);
+  const qreal missBelow = std::abs(qRound(below * ARatio) - ADevice);
+  const qreal missAbove = std::abs(qRound((below + 1) * ARatio) - ADevice);
+  return missAbove < missBelow ? below + 1 : below;
+}
+
+// Sets the gravity in AWindow's size hints, keeping the rest as written.
+void SetWindowGravity(xcb_connection_t* AConnection, xcb_window_t AWindow, xcb_gravity_t AGravity) {
+  std::vector<std::uint32_t> hints =
+      ReadCardinals(AConnection, AWindow, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+  if (hints.size() < SizeHintsLength)
+    return;
+  hints[0] |= SizeHintWinGravity;
+  hints[SizeHintsGravity] = AGravity;
+  xcb_change_property(AConnection, XCB_PROP_MODE_REPLACE, AWindow, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      static_cast<std::uint32_t>(hints.size()), hints.data());
 }
 
 // Qt's window flags cannot say "move and close": any close button it is
@@ -347,9 +377,20 @@ bool CompositorDrawsCaptions() {
   return draws;
 }
 
+QPoint CentredClientCorner(const QRect& AArea, const QPoint& AOrigin, const QSize& AClient, const QMargins& AFrame,
+                           qreal ARatio, qreal ABias) {
+  const auto place = [ARatio, ABias](int AAreaStart, int AAreaLength, int AOrigin, int AClient, int ABefore,
+                                     int AAfter) {
+    const int outer = qRound(AClient * ARatio) + ABefore + AAfter;
+    const qreal start = (AAreaStart - AOrigin) * ARatio + std::max(0.0, (AAreaLength * ARatio - outer) / 2);
+    return AOrigin + LogicalNear(start + ABefore + ABias, ARatio);
+  };
+  return {place(AArea.x(), AArea.width(), AOrigin.x(), AClient.width(), AFrame.left(), AFrame.right()),
+          place(AArea.y(), AArea.height(), AOrigin.y(), AClient.height(), AFrame.top(), AFrame.bottom())};
+}
+
 QPoint CentredFrameCorner(const QRect& AArea, const QSize& AFrameSize) {
-  return {AArea.x() + std::max(0, (AArea.width() - AFrameSize.width()) / 2),
-          AArea.y() + std::max(0, (AArea.height() - AFrameSize.height()) / 2)};
+  return CentredClientCorner(AArea, AArea.topLeft(), AFrameSize, {}, 1.0, 0.0);
 }
 
 QMargins ExpectedFrameMargins(QWidget* AWindow) {
@@ -393,18 +434,38 @@ QMargins ExpectedFrameMargins(QWidget* AWindow) {
   return {};
 }
 
-void CentreFrameOn(QWidget* AWindow, const QScreen* AScreen) {
-  if (!AScreen || OnWayland())
+void ShowFrameCentred(QWidget* AWindow, const QScreen* AScreen, const std::function<void()>& AShow) {
+  if (!AScreen || OnWayland()) {
+    AShow();
     return;
-  // The window manager measures its frame in the screen's own pixels; the
-  // window is placed in Qt's, which a scale factor makes larger.
-  const QMargins device = ExpectedFrameMargins(AWindow);
-  const qreal ratio = AWindow->devicePixelRatioF();
-  const QMargins margins(qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
-                         qRound(device.bottom() / ratio));
-  const QPoint corner = CentredFrameCorner(AScreen->availableGeometry(), AWindow->size().grownBy(margins));
+  }
+  xcb_connection_t* connection = X11Connection();
+  const QMargins frame = ExpectedFrameMargins(AWindow);
+  // A window manager that does not tell its borders beforehand (KWin) is
+  // asked to centre the frame itself: centre gravity has it put the frame's
+  // centre where the client area's was asked to be. Openbox would place such
+  // a frame some 19 px low, hence its borders first where it tells them.
+  const bool byGravity = connection && frame.isNull();
+  // One that centres the frame halves it in device pixels and drops the half
+  // pixel of an odd one: the client area's centre is then aimed a quarter
+  // pixel past the area's, between the two places the frame may land.
+  const QPoint corner =
+      CentredClientCorner(AScreen->availableGeometry(), AScreen->geometry().topLeft(), AWindow->size(), frame,
+                          AWindow->devicePixelRatioF(), byGravity ? 0.25 : 0.0);
   // The client area's place, which the window manager keeps as it is and
-  // draws the frame around; a frame's place would be read against borders
-  // Qt does not know yet.
-  AWindow->setGeometry(QRect(corner + QPoint(margins.left(), margins.top()), AWindow->size()));
+  // draws the frame around, or centres the frame on.
+  AWindow->setGeometry(QRect(corner, AWindow->size()));
+  if (!byGravity) {
+    AShow();
+    return;
+  }
+  // Qt writes its own gravity into the size hints as it maps the window, and
+  // the window manager reads them as it learns of the map: they are amended
+  // in between, with the server held from before the map until then.
+  const auto window = static_cast<xcb_window_t>(AWindow->winId());
+  xcb_grab_server(connection);
+  AShow();
+  SetWindowGravity(connection, window, XCB_GRAVITY_CENTER);
+  xcb_ungrab_server(connection);
+  xcb_flush(connection);
 }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QScreen;
 class QWidget;
@@ -27,14 +28,23 @@ QRect ClientArea(const QWidget* AWindow);
 // itself (xdg-decoration); false off Wayland.
 bool CompositorDrawsCaptions();
 
-// Moves AWindow, not yet shown, so that its frame as the window manager will
-// draw it is centred on AScreen's available area. Where the window system
-// places windows itself (Wayland), leaves the place to it.
-void CentreFrameOn(QWidget* AWindow, const QScreen* AScreen);
+// Shows AWindow, not yet shown, by AShow (its own way of showing itself),
+// with its frame as the window manager will draw it centred on AScreen's
+// available area. Where the window system places windows itself (Wayland),
+// leaves the place to it.
+void ShowFrameCentred(QWidget* AWindow, const QScreen* AScreen, const std::function<void()>& AShow);
 
 // The top-left corner that centres a frame of AFrameSize on AArea; a frame
 // that does not fit keeps its top-left on the area.
 QPoint CentredFrameCorner(const QRect& AArea, const QSize& AFrameSize);
+
+// Where Qt is to place a client area of logical size AClient on a screen
+// whose top-left is AOrigin, scaled by ARatio, so that a frame of AFrame
+// device pixels around it is centred on AArea in device pixels, as near as
+// whole logical pixels allow, its centre aimed ABias device pixels past the
+// area's; a frame that does not fit keeps its top-left on the area.
+QPoint CentredClientCorner(const QRect& AArea, const QPoint& AOrigin, const QSize& AClient, const QMargins& AFrame,
+                           qreal ARatio, qreal ABias);
 
 // The borders the X window manager will put around AWindow, asked for before
 // it is mapped; empty when no window manager answers or on another platform.

@@ -5,7 +5,7 @@ allows them, where the whole frame sits, and that its close shortcut (Alt+F4)
 closes the about box like "Fechar" and the main window like "Sair", with
 status 0 and nothing of the game's own on standard error.
 
-Usage: check_window_manager.py GAME WINDOW_MANAGER   (metacity or openbox)
+Usage: check_window_manager.py GAME WINDOW_MANAGER   (metacity, openbox or kwin_x11)
 
 Everything started here is stopped again, pass or fail; a server or window
 manager that cannot start fails the test.
@@ -34,9 +34,10 @@ ABOUT_BUTTON = (491 + 40, 396 + 12)  # the middle of the main window's "Velzor" 
 ALLOWED = {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"}
 REFUSED = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
 # Openbox draws minimise and offers full screen whatever the hints say, by
-# design; every window manager that honours the hints refuses them too.
+# design, and KWin offers minimise; every window manager that honours the
+# hints in full refuses them too.
 REFUSED_WHERE_HONOURED = {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_FULLSCREEN"}
-HONOURS_HINTS = {"metacity": True, "openbox": False}
+HONOURS_HINTS = {"metacity": True, "openbox": False, "kwin_x11": False}
 
 # What Qt itself may say on standard error, not the game: since 6.8, that a
 # C locale was switched to a UTF-8 one.
@@ -148,6 +149,23 @@ class WindowManager(unittest.TestCase):
         self.assertLessEqual(abs(frame_x2 - area_x2), 2, message)
         self.assertLessEqual(abs(frame_y2 - area_y2), 2, message)
 
+    def kwin_numbers_equal_captions(self):
+        """KWin before 6 adds " <2>" to the caption of any window whose title
+        another window shares, dialogs included; only the types of desktop
+        furniture (dock, splash, notification...) are spared, none of which an
+        about box is. KWin 6 no longer does."""
+        if WM != "kwin_x11":
+            return False
+        version = re.search(r"(\d+)\.", self.tool(["kwin_x11", "--version"]))
+        return version is not None and int(version.group(1)) < 6
+
+    def expect_caption_is_the_title(self, window):
+        # What the window asks for, and what the window manager shows when
+        # it shows something else.
+        self.assertIn(f'_NET_WM_NAME(UTF8_STRING) = "{TITLE}"', self.prop(window, "_NET_WM_NAME"))
+        visible = re.search(r'= "(.*)"', self.prop(window, "_NET_WM_VISIBLE_NAME"))
+        self.assertIn(visible.group(1) if visible else TITLE, (TITLE,), "the caption shown")
+
     def expect_move_and_close_only(self, window):
         actions = self.allowed_actions(window)
         self.assertLessEqual(ALLOWED, actions)
@@ -232,17 +250,41 @@ class WindowManager(unittest.TestCase):
         wait_for("the about box to close", lambda: box not in self.windows())
         self.finish(main)
 
-    def test_frame_centred_at_a_fractional_scale(self):
+    def test_frames_centred_at_fractional_scales(self):
         # The window manager's frame is measured in device pixels, the
-        # game's place in logical ones.
-        self.game = self.session.start("game", [GAME], {"QT_QPA_PLATFORM": "xcb", "QT_SCALE_FACTOR": "1.5"})
-        self.stderr_path = self.session.log("game")
-        self.addCleanup(self.session.stop, self.game)
-        self.addCleanup(self.stderr_path.unlink, missing_ok=True)
-        # Qt asks for size steps of two device pixels at this scale, and
-        # metacity keeps to them: a pixel wider than asked.
-        main = self.wait_window(tuple(side * 1.5 for side in MAIN_SIZE), slack=2)
-        self.expect_frame_centred(main)
+        # game's place in logical ones, of which a device pixel is a part.
+        for scale in (1.25, 1.5):
+            with self.subTest(scale=scale):
+                self.game = self.session.start("game", [GAME],
+                                               {"QT_QPA_PLATFORM": "xcb", "QT_SCALE_FACTOR": str(scale)})
+                self.stderr_path = self.session.log("game")
+                try:
+                    # Qt asks for size steps of two device pixels at 1.5, and
+                    # metacity keeps to them: a pixel wider than asked.
+                    main = self.wait_window(tuple(side * scale for side in MAIN_SIZE), slack=2)
+                    self.expect_frame_centred(main)
+                    self.tool(["xdotool", "mousemove", "--window", str(main), str(round(ABOUT_BUTTON[0] * scale)),
+                               str(round(ABOUT_BUTTON[1] * scale)), "click", "1"])
+                    box = self.wait_window(tuple(side * scale for side in ABOUT_SIZE), slack=2)
+                    self.expect_frame_centred(box)
+                    self.alt_f4(box)
+                    wait_for("the about box to close", lambda: box not in self.windows())
+                    self.finish(main)
+                finally:
+                    self.session.stop(self.game)
+                    self.stderr_path.unlink(missing_ok=True)
+
+    def test_about_box_caption_is_the_title_alone(self):
+        main = self.start_game()
+        box = self.open_about_box(main)
+        self.expect_caption_is_the_title(main)
+        if self.kwin_numbers_equal_captions():
+            # Recorded as it is, so that a change either way shows.
+            self.assertRegex(self.prop(box, "_NET_WM_VISIBLE_NAME"), rf'= "{TITLE} <2>')
+        else:
+            self.expect_caption_is_the_title(box)
+        self.alt_f4(box)
+        wait_for("the about box to close", lambda: box not in self.windows())
         self.finish(main)
 
     def test_c_locale_prints_nothing_of_the_games_own(self):

@@ -107,6 +107,8 @@ private slots:
   void fullSizeStatesFromTheWindowSystemAreGivenBack_data();
   void fullSizeStatesFromTheWindowSystemAreGivenBack();
   void frameCornerCentresTheWholeFrame();
+  void clientCornerCentresInDevicePixels_data();
+  void clientCornerCentresInDevicePixels();
   void controlsSitWhereTheLayoutPutsThem();
   void clickCountsAndShowsTheCountBeforeTheTileMoves();
   void solvedSoundPlaysExactlyWhenAClickFindsTheGoal();
@@ -205,6 +207,38 @@ void MainWindowTest::frameCornerCentresTheWholeFrame() {
   QFETCH(QSize, frame);
   QFETCH(QPoint, corner);
   QCOMPARE(CentredFrameCorner(area, frame), corner);
+}
+
+void MainWindowTest::clientCornerCentresInDevicePixels_data() {
+  QTest::addColumn<QRect>("area");
+  QTest::addColumn<QPoint>("origin");
+  QTest::addColumn<QSize>("client");
+  QTest::addColumn<QMargins>("frame");
+  QTest::addColumn<qreal>("ratio");
+  QTest::addColumn<qreal>("bias");
+  QTest::addColumn<QPoint>("corner");
+  // A 1280x1024 screen as Qt scales it; frames in device pixels, or none
+  // where the window manager centres the frame itself (KWin), the centre
+  // then aimed a quarter pixel on.
+  QTest::newRow("KWin centres, 1.25") << QRect(0, 0, 1024, 819) << QPoint(0, 0) << QSize(575, 480) << QMargins() << 1.25
+                                      << 0.25 << QPoint(225, 170);
+  QTest::newRow("metacity's borders, 1.5") << QRect(0, 0, 853, 683) << QPoint(0, 0) << QSize(575, 480)
+                                           << QMargins(0, 37, 0, 0) << 1.5 << 0.0 << QPoint(139, 114);
+  QTest::newRow("openbox's borders, second screen, 2") << QRect(1280, 0, 640, 512) << QPoint(1280, 0) << QSize(242, 143)
+                                                       << QMargins(1, 20, 1, 1) << 2.0 << 0.0 << QPoint(1479, 189);
+  QTest::newRow("taller than the area") << QRect(0, 0, 640, 480) << QPoint(0, 0) << QSize(575, 480)
+                                        << QMargins(0, 41, 0, 0) << 1.0 << 0.25 << QPoint(33, 41);
+}
+
+void MainWindowTest::clientCornerCentresInDevicePixels() {
+  QFETCH(QRect, area);
+  QFETCH(QPoint, origin);
+  QFETCH(QSize, client);
+  QFETCH(QMargins, frame);
+  QFETCH(qreal, ratio);
+  QFETCH(qreal, bias);
+  QFETCH(QPoint, corner);
+  QCOMPARE(CentredClientCorner(area, origin, client, frame, ratio, bias), corner);
 }
 
 void MainWindowTest::fullSizeStatesFromTheWindowSystemAreGivenBack_data() {

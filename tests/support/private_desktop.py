@@ -258,15 +258,17 @@ class Session:
         return socket
 
     def start_window_manager(self, name):
-        """metacity, openbox or another EWMH window manager, managing this
+        """metacity, openbox, kwin_x11 or another EWMH window manager, managing this
         session's X server once it names itself on the root window and holds
         its shortcuts: a window manager names itself before it binds its keys,
         and a key pressed between the two is lost. Openbox binds all of them
         on the root window, metacity there its global ones (Alt+Tab) and the
         window ones, Alt+F4 among them, on each window before showing it."""
         _need(name)
-        argv = {"metacity": ["metacity", "--sm-disable", "--replace"]}.get(name, [name])
-        self.start(name, argv)
+        argv = {"metacity": ["metacity", "--sm-disable", "--replace"], "kwin_x11": ["kwin_x11", "--replace"]}.get(
+            name, [name])
+        # KWin without its compositor: a software one on Xvfb only costs time.
+        self.start(name, argv, {"KWIN_COMPOSE": "N"} if name == "kwin_x11" else None)
         self.wait_for(f"{name} to manage the screen",
                       lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
                       watch=(name,))
