@@ -235,16 +235,14 @@ private:
 
   QSize FixedSize() const { return FWindow->minimumSize(); }
 
-  // An xdg-shell compositor that maximises a window expects it, once the
-  // window has taken the new state, at exactly the size it said, and ends the
-  // client otherwise; weston does so even for a window whose least and
-  // largest sizes are equal. Where the compositor draws no captions, and so
-  // cannot be told through them, the native window may therefore take any
-  // size, the widget's own bounds staying what its description says, and this
-  // keeper brings it back. A compositor that draws the captions is left the
-  // equal sizes, which tell it that the window neither grows nor shrinks.
+  // Equal least and largest sizes tell a compositor that the window neither
+  // grows nor shrinks: mutter then offers neither maximise nor resize. Weston
+  // maximises such a window all the same and ends the client unless it then
+  // takes exactly the size it said. There alone the native window may take
+  // any size, the widget's own bounds staying what its description says, and
+  // this keeper brings it back.
   void LetCompositorSizeRule() {
-    if (!OnWayland() || CompositorDrawsCaptions() || !FWindow->windowHandle())
+    if (!CompositorEndsWindowsOffFullSize() || !FWindow->windowHandle())
       return;
     FWindow->windowHandle()->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   }
@@ -340,25 +338,32 @@ struct TWaylandCalls {
   }
 };
 
-} // namespace
+// What the Wayland compositor offers, read from its registry once, on a
+// connection of the game's own: Qt keeps the registry of its connection to
+// itself. All false off Wayland or where it cannot be read.
+struct TCompositorOffers {
+  bool Decorations = false; // xdg-decoration: it draws the captions
+  bool Weston = false;      // one of weston's own interfaces
 
-bool CompositorDrawsCaptions() {
-  if (!OnWayland())
-    return false;
-  // Asked once, on a connection of its own: Qt keeps the registry of its
-  // connection to itself.
-  static const bool draws = [] {
+  static const TCompositorOffers& Get() {
+    static const TCompositorOffers offers = OnWayland() ? Read() : TCompositorOffers{};
+    return offers;
+  }
+
+private:
+  static TCompositorOffers Read() {
+    TCompositorOffers offers;
     const std::optional<TWaylandCalls> wl = TWaylandCalls::Load();
-    if (!wl)
-      return false;
-    wl_display* display = wl->Connect(nullptr);
+    wl_display* display = wl ? wl->Connect(nullptr) : nullptr;
     if (!display)
-      return false;
-    bool offered = false;
+      return offers;
     static const wl_registry_listener listener = {
-        [](void* AOffered, wl_registry*, std::uint32_t, const char* AInterface, std::uint32_t) {
+        [](void* AOffers, wl_registry*, std::uint32_t, const char* AInterface, std::uint32_t) {
+          auto* offers = static_cast<TCompositorOffers*>(AOffers);
           if (std::strcmp(AInterface, "zxdg_decoration_manager_v1") == 0)
-            *static_cast<bool*>(AOffered) = true;
+            offers->Decorations = true;
+          if (std::strncmp(AInterface, "weston_", 7) == 0)
+            offers->Weston = true;
         },
         [](void*, wl_registry*, std::uint32_t) {}};
     auto* asDisplay = reinterpret_cast<wl_proxy*>(display);
@@ -367,14 +372,23 @@ bool CompositorDrawsCaptions() {
         wl->MarshalFlags(asDisplay, WL_DISPLAY_GET_REGISTRY, wl->RegistryInterface, wl->Version(asDisplay), 0, nullptr);
     if (registry) {
       wl->AddListener(registry, reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener*>(&listener)),
-                      &offered);
+                      &offers);
       wl->Roundtrip(display);
       wl->Destroy(registry);
     }
     wl->Disconnect(display);
-    return offered;
-  }();
-  return draws;
+    return offers;
+  }
+};
+
+} // namespace
+
+bool CompositorDrawsCaptions() {
+  return TCompositorOffers::Get().Decorations;
+}
+
+bool CompositorEndsWindowsOffFullSize() {
+  return TCompositorOffers::Get().Weston;
 }
 
 QPoint CentredClientCorner(const QRect& AArea, const QPoint& AOrigin, const QSize& AClient, const QMargins& AFrame,

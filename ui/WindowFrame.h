@@ -28,6 +28,11 @@ QRect ClientArea(const QWidget* AWindow);
 // itself (xdg-decoration); false off Wayland.
 bool CompositorDrawsCaptions();
 
+// Whether the Wayland compositor is one that holds a maximised or full-screen
+// window to the state's size whatever sizes the window allows, and ends a
+// client whose window keeps its own (weston); false off Wayland.
+bool CompositorEndsWindowsOffFullSize();
+
 // Shows AWindow, not yet shown, by AShow (its own way of showing itself),
 // with its frame as the window manager will draw it centred on AScreen's
 // available area. Where the window system places windows itself (Wayland),
