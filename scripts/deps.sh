@@ -27,6 +27,12 @@ packages=(
   pipewire pipewire-pulse wireplumber dbus pulseaudio-utils
 )
 
+# KWin 6 (Debian 13) binds its shortcuts, Alt+F4 among them, through a daemon
+# of its own, started over the session bus; KWin 5 binds them itself.
+if apt-cache show kglobalacceld >/dev/null 2>&1; then
+  packages+=(kglobalacceld)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
