@@ -267,6 +267,11 @@ class Session:
         _need(name)
         argv = {"metacity": ["metacity", "--sm-disable", "--replace"], "kwin_x11": ["kwin_x11", "--replace"]}.get(
             name, [name])
+        shortcuts = sorted(pathlib.Path("/usr/lib").glob("*/libexec/kglobalacceld"))
+        if name == "kwin_x11" and shortcuts:
+            # KWin 6 binds its shortcuts through this daemon, which a Plasma
+            # session starts before it; KWin 5 binds them itself.
+            self.start("kglobalacceld", [str(shortcuts[0])])
         # KWin without its compositor: a software one on Xvfb only costs time.
         self.start(name, argv, {"KWIN_COMPOSE": "N"} if name == "kwin_x11" else None)
         self.wait_for(f"{name} to manage the screen",
