@@ -106,6 +106,11 @@ private:
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TAboutBox>()) {
+  // A caption bar with no caption buttons; the window description fixes the
+  // client area and the caption. The window system may move and close it,
+  // nothing else. Set before the controls exist: changing a window's flags
+  // re-parents it, which styles every control anew.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui->setupUi(this);
   ApplyFlatStyle(this);
   URLImage1 = ui->URLImage1;
@@ -113,10 +118,6 @@ TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   URLLabel1 = ui->URLLabel1;
   fsBitBtn1 = ui->fsBitBtn1;
 
-  // A caption bar with no caption buttons; the window description fixes the
-  // client area and the caption. The window system may move and close it,
-  // nothing else.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   KeepFrameFixed(this);
   // The style sheet gives every control its face; a polish would undo a
   // palette set before it, so polish first and colour afterwards.

@@ -18,6 +18,11 @@
 #include "ui/ui_MainWindow.h"
 
 TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_unique<Ui::TMainWindow>()) {
+  // A caption bar with no caption buttons; the window description fixes the
+  // client area and the caption. The window system may move and close it,
+  // nothing else. Set before the controls exist: changing a window's flags
+  // re-parents it, which styles every control anew.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui->setupUi(this);
   ApplyFlatStyle(this);
   Panel1 = ui->Panel1;
@@ -30,10 +35,6 @@ TMainWindow::TMainWindow(QWidget* AParent) : QWidget(AParent), ui(std::make_uniq
   fsLabel1 = ui->fsLabel1;
   Movimentos = ui->Movimentos;
 
-  // A caption bar with no caption buttons; the window description fixes the
-  // client area and the caption. The window system may move and close it,
-  // nothing else.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   KeepFrameFixed(this);
 
   Nivel->ShowUnselected(QStringLiteral("3 x 3"));
