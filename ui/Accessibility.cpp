@@ -101,6 +101,14 @@ public:
     return QAccessibleWidget::text(AText);
   }
 
+  // The arrow keys give the board the focus, though Tab passes it by; Qt
+  // would report a widget Tab skips as one that never takes it.
+  QAccessible::State state() const override {
+    QAccessible::State out = QAccessibleWidget::state();
+    out.focusable = true;
+    return out;
+  }
+
   QStringList actionNames() const override {
     QStringList out = QAccessibleWidget::actionNames();
     for (const TBoardMove& move : BoardMoves(*Board()))

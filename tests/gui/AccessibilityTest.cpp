@@ -162,7 +162,10 @@ void AccessibilityTest::boardHoldsOnlyItsTiles() {
   QCOMPARE(board->childCount(), 8);
   for (int i = 0; i < board->childCount(); ++i)
     QVERIFY(qobject_cast<TTilePanel*>(board->child(i)->object()));
-  // Tiles still never take the focus; nor do the links in the about box.
+  // The board takes the focus from the arrow keys, though Tab passes it by:
+  // a reader must know it can land there. Tiles still never take the focus;
+  // nor do the links in the about box.
+  QVERIFY(board->state().focusable);
   QVERIFY(!board->child(0)->state().focusable);
   QVERIFY(!Iface(FBox->URLImage1)->state().focusable);
   QVERIFY(!Iface(FBox->URLLabel1)->state().focusable);
