@@ -438,12 +438,16 @@ QMargins ExpectedFrameMargins(QWidget* AWindow) {
 
   QElapsedTimer waited;
   waited.start();
+  // A window manager at ease answers within a millisecond or two, and the
+  // first showing waits for it: looked for often at first, then less.
+  unsigned long pause = 100; // microseconds
   while (waited.elapsed() < FrameExtentsWaitMs) {
     const std::vector<std::uint32_t> sides = ReadCardinals(connection, window, extents, XCB_ATOM_CARDINAL);
     if (sides.size() == 4) // left, right, top, bottom
       return {static_cast<int>(sides[0]), static_cast<int>(sides[2]), static_cast<int>(sides[1]),
               static_cast<int>(sides[3])};
-    QThread::msleep(2);
+    QThread::usleep(pause);
+    pause = std::min(pause * 2, 4000UL);
   }
   return {};
 }
