@@ -237,6 +237,9 @@ class WindowManager(unittest.TestCase):
         box = self.open_about_box(main)
         wait_for("the box to take the focus", lambda: self.active(box))
         self.tool(["xdotool", "windowminimize", "--sync", str(box)])
+        # Openbox minimises the main window with its box, after the box:
+        # whether it did is known once it has handled a later request.
+        self.window_manager_caught_up(main)
         if main in self.windows():
             # Still on screen: the player clicks it, on a tile.
             self.tool(["xdotool", "mousemove", "--window", str(main), "100", "100", "click", "1"])
