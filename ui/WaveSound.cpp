@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <pulse/pulseaudio.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -105,11 +108,11 @@ QString SoundFailureLine(TSoundFailure AFailure, int AError) {
 }
 
 // The libpulse side: it opens a stream while a chime sounds and feeds it
-// from the mixer whenever the server asks. Everything below runs with the
-// threaded main loop's lock held: on its own thread inside libpulse's
-// callbacks, or on the UI thread for the one call that only queues work for
-// that thread; the destructor runs once that thread has ended. The UI thread
-// never waits for the server.
+// from the mixer whenever the server asks. Everything below runs on the
+// threaded main loop's own thread inside libpulse's callbacks, with its lock
+// held, except Request, which hands work to that thread on the UI thread
+// without the lock; the destructor runs once that thread has ended. The UI
+// thread never waits for the server, nor for the loop thread.
 class TChimePlayer {
 public:
   TChimePlayer();
@@ -119,7 +122,7 @@ public:
   void Request(std::shared_ptr<const TPcm> APcm);
 
 private:
-  static void OnRequest(pa_mainloop_api*, void* ASelf);
+  static void OnRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* ASelf);
   static void OnContextState(pa_context* AContext, void* ASelf);
   static void OnStreamState(pa_stream* AStream, void* ASelf);
   static void OnWritable(pa_stream* AStream, std::size_t ABytes, void* ASelf);
@@ -131,6 +134,7 @@ private:
   void OpenStream();
   void Feed(std::size_t ABytes);
   void CloseStream();
+  void CloseDraining();
   void Lost(int AError);
   void DropContext();
   void Warn(TSoundFailure AFailure, int AError = 0);
@@ -142,8 +146,16 @@ private:
   std::optional<TChimeMixer> FMixer; // what FStream plays
   pa_sample_spec FFormat{};          // FStream's
   pa_operation* FDrain = nullptr;    // FStream has had its last samples
+  // A stream left to play out its last samples while a newer chime has
+  // FStream, and its drain; closed once that drain answers.
+  pa_stream* FDraining = nullptr;
+  pa_operation* FDrainingOp = nullptr;
   std::vector<std::int16_t> FBuffer;
-  bool FQueued = false; // a request waits for the loop thread
+  // Requests reach the loop thread without its lock: the image to play,
+  // and a counter the loop thread is woken by.
+  std::atomic<std::shared_ptr<const TPcm>> FNext;
+  int FWake = -1;
+  pa_io_event* FWakeEvent = nullptr;
   bool FWanted = false; // a chime waits for the server
   // One line per player, whatever goes wrong how often.
   std::atomic<bool> FWarned{false};
@@ -154,7 +166,18 @@ TChimePlayer::TChimePlayer() {
   if (!FLoop)
     return;
   pa_threaded_mainloop_set_name(FLoop, "chime");
-  if (pa_threaded_mainloop_start(FLoop) < 0) {
+  FWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (FWake >= 0) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+    FWakeEvent = api->io_new(api, FWake, PA_IO_EVENT_INPUT, &TChimePlayer::OnRequest, this);
+  }
+  if (!FWakeEvent || pa_threaded_mainloop_start(FLoop) < 0) {
+    if (FWakeEvent) {
+      pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+      api->io_free(FWakeEvent);
+    }
+    if (FWake >= 0)
+      close(FWake);
     pa_threaded_mainloop_free(FLoop);
     FLoop = nullptr;
   }
@@ -168,7 +191,10 @@ TChimePlayer::~TChimePlayer() {
   pa_threaded_mainloop_stop(FLoop);
   CloseStream();
   DropContext();
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+  api->io_free(FWakeEvent);
   pa_threaded_mainloop_free(FLoop);
+  close(FWake);
 }
 
 void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
@@ -176,19 +202,22 @@ void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
     Warn(TSoundFailure::MainLoop);
     return;
   }
-  pa_threaded_mainloop_lock(FLoop);
-  FPcm = std::move(APcm);
-  // Requests that pile up before the loop thread wakes are one restart.
-  if (!FQueued) {
-    FQueued = true;
-    pa_mainloop_api_once(pa_threaded_mainloop_get_api(FLoop), &TChimePlayer::OnRequest, this);
-  }
-  pa_threaded_mainloop_unlock(FLoop);
+  // Never the loop's lock: a UI thread descheduled while holding it on a
+  // busy machine would keep the loop thread from topping the stream up, and
+  // the stream would run dry just as the restart is due.
+  FNext.store(std::move(APcm));
+  const std::uint64_t one = 1;
+  // Requests that pile up before the loop thread wakes are one restart. A
+  // write fails only with the counter full, when one is waiting anyway.
+  [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
 }
 
-void TChimePlayer::OnRequest(pa_mainloop_api*, void* ASelf) {
+void TChimePlayer::OnRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
-  self->FQueued = false;
+  std::uint64_t count = 0;
+  if (read(self->FWake, &count, sizeof count) <= 0)
+    return;
+  self->FPcm = self->FNext.load();
   self->FWanted = true;
   // A context that failed or was ended stays dead: this request replaces it.
   if (self->FContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->FContext)))
@@ -241,6 +270,7 @@ void TChimePlayer::Lost(int AError) {
   // A chime is only ever waited for until the context is ready, so a server
   // lost later, while nothing waits, is not worth a line.
   CloseStream();
+  CloseDraining();
   if (FWanted)
     Warn(TSoundFailure::Connection, AError);
   FWanted = false;
@@ -258,14 +288,25 @@ void TChimePlayer::Begin() {
     OpenStream();
     return;
   }
+  if (FDrain) {
+    // The chime has been handed over whole and the stream is playing out
+    // its last samples. Once it has run dry the server waits to start it
+    // again, and a chime written then may lose its start: it plays on a
+    // stream of its own, and this one closes when played out. An older one
+    // still draining goes now, so there are never more than two.
+    CloseDraining();
+    FDraining = std::exchange(FStream, nullptr);
+    FDrainingOp = std::exchange(FDrain, nullptr);
+    pa_stream_set_write_callback(FDraining, nullptr, nullptr);
+    pa_stream_set_state_callback(FDraining, nullptr, nullptr);
+    FMixer.emplace(FPcm->Channels);
+    FMixer->Start(FPcm);
+    OpenStream();
+    return;
+  }
   // The restart is the mixer's: the same stream plays on, so the new chime
   // follows what the server already holds with no stream to set up.
   FMixer->Start(FPcm);
-  if (FDrain) {
-    pa_operation_cancel(FDrain);
-    pa_operation_unref(FDrain);
-    FDrain = nullptr;
-  }
   if (pa_stream_get_state(FStream) == PA_STREAM_READY)
     Feed(pa_stream_writable_size(FStream));
 }
@@ -282,17 +323,18 @@ void TChimePlayer::OpenStream() {
   }
   pa_stream_set_state_callback(FStream, &TChimePlayer::OnStreamState, this);
   pa_stream_set_write_callback(FStream, &TChimePlayer::OnWritable, this);
-  // A short buffer: a restart waits behind no more than it, and a server
-  // sizes its cycle by the longest buffer a stream asks for, so one of 30 ms
-  // leaves the desktop's cycle alone. Topped up every 10 ms at the most, and
-  // started as soon as its first top-up is there.
+  // A short buffer: a restart waits behind what the server holds of it.
+  // Asked for as a latency, 20 ms topped up every 5 ms, of which the server
+  // keeps about half queued, a restart sounds about as soon as a new stream
+  // would, and the server's cycle, sized to match, stays well under the
+  // desktop's. Started as soon as its first top-up is there.
   const std::size_t frameBytes = pa_frame_size(&FFormat);
   const auto bytes = [&](std::uint32_t AMs) {
     return static_cast<std::uint32_t>(std::max<std::size_t>(1, FFormat.rate * AMs / 1000) * frameBytes);
   };
-  const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes(30), bytes(10), bytes(10),
+  const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes(20), bytes(5), bytes(5),
                             static_cast<std::uint32_t>(-1)};
-  if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+  if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
     CloseStream();
 }
 
@@ -345,7 +387,10 @@ void TChimePlayer::Feed(std::size_t ABytes) {
 
 void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
-  // A restart cancels the drain, so one that answers found nothing more.
+  if (AStream == self->FDraining) {
+    self->CloseDraining();
+    return;
+  }
   if (AStream != self->FStream || !self->FDrain)
     return;
   pa_operation_unref(self->FDrain);
@@ -377,6 +422,20 @@ void TChimePlayer::CloseStream() {
   FStream = nullptr;
 }
 
+void TChimePlayer::CloseDraining() {
+  if (!FDraining)
+    return;
+  if (FDrainingOp) {
+    pa_operation_cancel(FDrainingOp);
+    pa_operation_unref(FDrainingOp);
+    FDrainingOp = nullptr;
+  }
+  if (pa_stream_get_state(FDraining) == PA_STREAM_READY)
+    pa_stream_disconnect(FDraining);
+  pa_stream_unref(FDraining);
+  FDraining = nullptr;
+}
+
 void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
   if (pa_stream_get_state(AStream) == PA_STREAM_READY)
     pa_stream_disconnect(AStream);
@@ -386,6 +445,7 @@ void TChimePlayer::DropContext() {
   if (!FContext)
     return;
   CloseStream();
+  CloseDraining();
   pa_context_set_state_callback(FContext, nullptr, nullptr);
   pa_context_disconnect(FContext);
   pa_context_unref(FContext);

@@ -2,10 +2,11 @@
 // the PulseAudio protocol (served by PulseAudio itself and by pipewire-pulse).
 //
 // A stream is open only while a chime sounds, fed on libpulse's own thread
-// from a mixer (ChimeMixer.h) with a 30 ms buffer. A request while a chime
+// from a mixer (ChimeMixer.h) with a 20 ms latency. A request while a chime
 // sounds restarts it in the mixer: the old chime falls to silence over 5 ms
 // from where it was as the new one starts from its first sample. The stream
-// closes once the chime has played out. With no server, the first chime
+// closes once the chime has played out; a request while it plays out its
+// last samples gets a stream of its own. With no server, the first chime
 // prints one line in Portuguese saying what failed and the game plays on
 // silent; a server that comes back is heard from the next chime on.
 #pragma once

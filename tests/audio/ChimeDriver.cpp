@@ -5,11 +5,15 @@
 //
 // Commands, one per line:
 //   chime N GAP   N clicks on tile 1, GAP milliseconds apart; answers "done"
+//                 and when each click was made, in microseconds of
+//                 CLOCK_MONOTONIC, so that a recording can be laid against
+//                 the clicks
 //   quit          ends the program
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -22,12 +26,16 @@ void Answer(const char* AText) {
   std::fflush(stdout);
 }
 
+QByteArray Times;
+
 // Clicks tile 1 ALeft more times, AGap milliseconds apart.
 void Clicks(TMainWindow& AForm, int ALeft, int AGap) {
   if (ALeft <= 0) {
-    Answer("done");
+    Answer(("done" + Times).constData());
     return;
   }
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  Times += ' ' + QByteArray::number(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
   QTest::mouseClick(AForm.FBoard->Tile(1), Qt::LeftButton);
   QTimer::singleShot(AGap, Qt::PreciseTimer, &AForm, [&AForm, ALeft, AGap] { Clicks(AForm, ALeft - 1, AGap); });
 }
@@ -53,9 +61,10 @@ int main(int argc, char* argv[]) {
       const QList<QByteArray> words = pending.left(end).split(' ');
       if (words.value(0) == "quit")
         QApplication::quit();
-      else if (words.value(0) == "chime" && words.size() == 3)
+      else if (words.value(0) == "chime" && words.size() == 3) {
+        Times.clear();
         Clicks(form, words[1].toInt(), words[2].toInt());
-      else
+      } else
         Answer("unknown command");
     }
   });

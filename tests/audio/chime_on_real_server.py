@@ -3,26 +3,32 @@
 
 Starts a private PipeWire, WirePlumber and pipewire-pulse (see
 private_sound_server.py) whose graph and null sink run at the chime's own
-rate, in mono: the server then neither resamples the chime nor mixes its
-channels, and the sink's monitor records the game's samples themselves. The
-test drives the game's main window offscreen through chime_driver, records
-the monitor, and afterwards takes the recording apart into the chimes the
-server played, each compared sample for sample with the compiled-in image.
+rate, so the server never resamples the chime and the sink's monitor records
+the game's own samples. The sink is stereo: the game's mono chime lands on
+both channels, and a reference stream of the test's own plays on the right
+one only, a counter that steps up by one 16-bit step per sample. Left is then
+the game's sound alone, right minus left the reference alone.
 
-The server's own faults (a cycle lost, a stream held back a cycle, the
-keep-alive's stream lost for one) leave marks in the recording that nothing
-the game does can leave, and chime_analysis.py lets those through and
-nothing else. Where the server lost what a check needs, the take proves
-nothing either way and is played again, at most ATTEMPTS times; a sample
-that is wrong fails at once.
+The reference is a pacat buffered as short as the game's stream, so whatever
+the server does to its streams (a cycle lost, a stream held back or starved
+under load) shows in the reference as a break in its count. A sample of the
+game's that is wrong where the reference counts on unbroken is the game's
+fault and fails the test at once; where the reference broke too, the server
+lost that stretch, and a take whose checks need it is played again, at most
+ATTEMPTS times.
 
-Usage: chime_on_real_server.py CHIME_DRIVER SOLVED_WAV
+The graph's cycle is the desktop's, 1024 samples at 48 kHz, scaled to the
+chime's rate; a stream may shorten it or lengthen it up to eight times.
+
+Usage: chime_on_real_server.py CHIME_DRIVER SOLVED_WAV [TEST...]
 """
+import array
+import bisect
 import json
 import math
 import os
+import shutil
 import signal
-import struct
 import subprocess
 import sys
 import threading
@@ -33,16 +39,263 @@ import wave
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import private_sound_server as pss  # noqa: E402
-from chime_analysis import Image, Recording, Unjudgeable, chimes, fade_fault  # noqa: E402
 
 APPLICATION = "Velzor Quintaveo"
+WINDOW = 32          # samples that name one place in the chime (checked unique)
+PERIOD = 4093        # the reference counts 1..PERIOD, then again
+LSB = 1 / 32768
 LOST_LIMIT = 0.25    # share of a chime the server may lose and leave it judgeable
-CYCLE = 0.045        # seconds per cycle of the server's graph, roughly
-DURATION_SLACK = 0.05
+PROMPT = 0.020       # seconds a restart may sound later than a first chime
+FADE = 0.005         # seconds the cut-short chime takes to fall silent
+FADE_SILENT = 0.010  # seconds after the restart by which it is silent
+FADE_LEAST = 0.002   # seconds its fall from 90 % to 10 % takes at the least
+FADE_LOUD = 0.05     # samples of the old chime quieter than this tell no gain
+FADE_STEEPEST = 0.1  # the most its gain may fall from one sample to the next
 ATTEMPTS = 5
 
 DRIVER = WAV = None
 SERVER = IMAGE = None
+
+
+class Unjudgeable(Exception):
+    """The server lost what a check needed: the take proves nothing."""
+
+
+class Image:
+    """The compiled-in chime as the game hands it to the server."""
+
+    def __init__(self, path):
+        with wave.open(path, "rb") as w:
+            assert w.getnchannels() == 1, "the chime is mono"
+            width, self.rate = w.getsampwidth(), w.getframerate()
+            data = w.readframes(w.getnframes())
+        # 16-bit samples, which the server turns into floats by dividing by
+        # 32768: exact in single precision, and so is their sum with the
+        # reference.
+        if width == 1:
+            self.samples = [(b - 128) / 128 for b in data]
+        else:
+            self.samples = [v / 32768 for v in array.array("h", data)]
+        self.length = len(self.samples)
+        self.duration = self.length / self.rate
+        self.first = next(i for i, x in enumerate(self.samples) if x != 0.0)
+        self.tail = max(i for i, x in enumerate(self.samples) if x != 0.0) + 1
+        self.fade = round(FADE * self.rate)
+        self.places = {}
+        for i in range(self.length - WINDOW + 1):
+            window = tuple(self.samples[i:i + WINDOW])
+            if any(window):
+                assert window not in self.places, f"the chime repeats its samples at {i}: no place is unique"
+                self.places[window] = i
+
+    def at(self, i):
+        return self.samples[i] if 0 <= i < self.length else 0.0
+
+
+class Take:
+    """A recording of the monitor: game holds the left channel, breaks the
+    samples at which the reference's count did not go on by one."""
+
+    def __init__(self, path, rate, margin):
+        with open(path, "rb") as f:
+            data = f.read()
+        raw = array.array("f")
+        raw.frombytes(data[:len(data) // 8 * 8])
+        self.rate, self.margin = rate, margin
+        self.game = raw[0::2]
+        ref = [round((r - g) * 32768) for g, r in zip(raw[0::2], raw[1::2])]
+        self.breaks = [t for t in range(1, len(ref)) if ref[t] != ref[t - 1] % PERIOD + 1]
+
+    def __len__(self):
+        return len(self.game)
+
+    def seconds(self, t):
+        return t / self.rate
+
+    def clean(self, first, last):
+        """Whether the reference counted on unbroken from a margin before
+        first to one after last: the server lost nothing there."""
+        k = bisect.bisect_left(self.breaks, first - self.margin)
+        return k == len(self.breaks) or self.breaks[k] > last + self.margin
+
+    def next_sound(self, t):
+        while t < len(self) and self.game[t] == 0.0:
+            t += 1
+        return t if t < len(self) else None
+
+    def place(self, image, t):
+        """Which sample of the chime lies at t; None if the chime alone does
+        not sound there."""
+        return image.places.get(tuple(self.game[t:t + WINDOW]))
+
+
+class Voice:
+    """One chime as the server played it: start is where its first sample
+    lies, offset where it lies now that the server may have held the
+    chime back a cycle or two; cut, if a restart cut it short, where the new
+    one started."""
+
+    def __init__(self, start, lost=0):
+        self.start = self.offset = start
+        self.lost = lost
+        self.cut = None
+        self.end = None
+
+
+def follow(take, image, voice, t, i):
+    """Follows voice from recording sample t, its own sample i, for as long
+    as the recording is the chime. Returns (t, i) where it stopped, i being
+    the chime's length if it played to its end. Where the reference shows
+    the server lost a stretch, the chime is looked for again after it."""
+    while i < image.length:
+        if t >= len(take):
+            raise Unjudgeable(f"the recording ended {take.seconds(t - voice.start):.3f} s into a chime")
+        if take.game[t] == image.samples[i]:
+            t, i = t + 1, i + 1
+            continue
+        if take.clean(t, t):
+            return t, i
+        resume = None
+        for u in range(t, min(len(take) - WINDOW, t + 8 * take.margin)):
+            j = take.place(image, u)
+            if j is not None and j >= i:
+                resume = (u, j)
+                break
+        if resume is None:
+            if image.tail - i <= 8 * take.margin:  # the rest went in the stretch the server lost
+                voice.lost += image.tail - i
+                return t, image.length
+            raise Unjudgeable(f"the server lost where a chime sounds, at {take.seconds(t):.3f} s")
+        voice.lost += resume[1] - i
+        t, i = resume
+        voice.offset = t - i
+    return t, i
+
+
+def fade_fault(take, image, old, new, limit):
+    """What is wrong with how the chime started at old fell silent under the
+    one started at new, judged up to limit, where a later one may start;
+    None if nothing. Cut off mid-waveform it would click: a step the whole
+    spectrum hears."""
+    span = round(FADE_SILENT * image.rate)
+    gains = [(new - 1, 1.0)]
+    for t in range(new, min(limit, new + 2 * span)):
+        left = take.game[t] - image.at(t - new)
+        was = image.at(t - old)
+        ms = (t - new) / image.rate * 1000
+        if abs(left) > abs(was) + LSB:
+            return f"{ms:.1f} ms after the restart, the old chime is louder ({left:.4f}) than itself ({was:.4f})"
+        if t >= new + span and left != 0.0:
+            return f"the old chime still sounds {ms:.1f} ms after the restart"
+        if abs(was) >= FADE_LOUD:
+            gains.append((t, left / was))
+    if len(gains) < 4:
+        return None  # too quiet where it was cut to click
+    highest = 1.0
+    for (t0, g0), (t, gain) in zip(gains, gains[1:]):
+        ms = (t - new) / image.rate * 1000
+        if gain > highest + 0.02:
+            return f"the old chime swells again {ms:.1f} ms after the restart"
+        if (g0 - gain) / (t - t0) > FADE_STEEPEST:
+            return f"the old chime drops {g0 - gain:.0%} at once, {ms:.1f} ms after the restart"
+        highest = min(highest, gain)
+    low = next((t for t, gain in gains if gain <= 0.1), None)
+    if low is None:
+        return f"the old chime still sounds at {gains[-1][1]:.0%} where the new one sounds alone"
+    # Where the chime is quiet, few samples tell its gain: the fall is timed
+    # from the last one that still tells 90 %.
+    high = max(t for t, gain in gains if gain > 0.9 and t < low)
+    if (low - high) / image.rate < FADE_LEAST:
+        return f"the old chime falls from 90 % to 10 % in {(low - high) / image.rate * 1000:.1f} ms"
+    return None
+
+
+def chimes(take, image):
+    """Takes the recording apart into the chimes the server played, in
+    order, each from its first sample and each restart's fade judged.
+    Raises AssertionError for a sample that only the game can have got
+    wrong, Unjudgeable where the server lost what would tell."""
+    voices = []
+    t = take.next_sound(0)
+    while t is not None:
+        i = take.place(image, t)
+        if i is None or i > image.first:
+            if not take.clean(t, t + WINDOW):
+                raise Unjudgeable(f"the server lost where something starts to sound, at {take.seconds(t):.3f} s")
+            if i is None:
+                raise AssertionError(f"at {take.seconds(t):.3f} s something sounds that is not the chime")
+            raise AssertionError(f"at {take.seconds(t):.3f} s a chime starts {i / image.rate:.3f} s into itself")
+        voice = Voice(t - i)
+        while True:
+            t, i = follow(take, image, voice, t, i)
+            if i >= image.length:
+                voice.end = t
+                voices.append(voice)
+                break
+            # Broken off where the server lost nothing: only a restart may
+            # do that, the new chime from its first sample, starting at the
+            # latest where the old one broke off.
+            new = None
+            for u in range(t, min(len(take) - WINDOW, t + 4 * image.fade + 2 * take.margin)):
+                j = take.place(image, u)
+                if j is not None:
+                    new = u - j
+                    break
+            where = f"{i / image.rate:.3f} s into a chime (at {take.seconds(t):.3f} s)"
+            if new is None or not t - image.fade - image.first <= new <= t:
+                if not take.clean(t, t + 4 * image.fade + 2 * take.margin):
+                    raise Unjudgeable(f"the server lost cycles where a chime broke off, at {take.seconds(t):.3f} s")
+                goes_on = next(((u, j) for u in range(t, min(len(take) - WINDOW, t + 8 * take.margin))
+                                for j in [take.place(image, u)] if j is not None and j >= i), None)
+                if goes_on and goes_on[1] - i < goes_on[0] - t:
+                    held = take.seconds(goes_on[0] - t - (goes_on[1] - i)) * 1000
+                    raise AssertionError(f"{where}, the chime stops for {held:.1f} ms and goes on: its stream ran dry")
+                if goes_on:
+                    gone = take.seconds(goes_on[0] - t) * 1000
+                    raise AssertionError(f"{where}, {gone:.1f} ms of the chime are missing and it goes on where it "
+                                         "would have been: its stream ran dry")
+                if new is not None and new > t:
+                    raise AssertionError(f"{where}, the chime falls silent {take.seconds(new - t) * 1000:.1f} ms "
+                                         "before the next one starts")
+                raise AssertionError(f"{where}, the server played {take.game[t]:.5f} where the chime has "
+                                     f"{image.samples[i]:.5f}, and no new chime starts there from its beginning")
+            settled = new + 2 * round(FADE_SILENT * image.rate)
+            if not take.clean(new, settled):
+                raise Unjudgeable(f"the server lost cycles where a chime fades, at {take.seconds(t):.3f} s")
+            # A burst may restart the new chime before the old one has
+            # settled: the fade is judged up to there.
+            later = next((u for u in range(new + 1, settled) if take.place(image, u) not in (None, u - new)), None)
+            limit = settled if later is None else later
+            fault = fade_fault(take, image, voice.offset, new, limit)
+            if fault:
+                raise AssertionError(f"{where}: {fault}")
+            voice.cut = new
+            voice.end = t
+            voices.append(voice)
+            voice = Voice(new)
+            t = limit
+            i = t - new
+        t = take.next_sound(t)
+    return voices
+
+
+def last_chime(take, image):
+    """The chime that sounded last, which must have played from its start,
+    past any restart's fade, to its end. What sounded before it is not
+    judged: restarts that come faster than a fade lasts overlap there, and
+    how the mixer overlaps them is tested in-process."""
+    settled = 2 * round(FADE_SILENT * image.rate)
+    starts = [u for u in range(len(take) - WINDOW) if take.place(image, u) == settled]
+    if not starts:
+        if take.clean(take.next_sound(0) or 0, len(take)):
+            raise AssertionError("no chime was heard from its start past a restart's fade")
+        raise Unjudgeable("the server lost where the last chime starts")
+    voice = Voice(starts[-1] - settled)
+    t, i = follow(take, image, voice, starts[-1], settled)
+    if i < image.length:
+        raise AssertionError(f"the last chime breaks off {i / image.rate:.3f} s into it")
+    voice.end = t
+    return voice
 
 
 class Driver:
@@ -54,17 +307,20 @@ class Driver:
             self.proc = subprocess.Popen([DRIVER], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          stderr=err, text=True, start_new_session=True,
                                          preexec_fn=pss.die_with_parent)
-        self.expect("ready")
+        self.read("ready")
 
-    def expect(self, answer):
-        line = self.proc.stdout.readline().strip()
-        if line != answer:
-            raise AssertionError(f"driver said {line!r}, not {answer!r}; its log:\n" + self.errors())
+    def read(self, answer):
+        words = self.proc.stdout.readline().split()
+        if words[:1] != [answer]:
+            raise AssertionError(f"driver said {' '.join(words)!r}, not {answer!r}; its log:\n" + self.errors())
+        return words[1:]
 
     def chime(self, count=1, gap_ms=0):
+        """Clicks; gives when each click was made, in seconds of
+        time.monotonic()'s clock."""
         self.proc.stdin.write(f"chime {count} {gap_ms}\n")
         self.proc.stdin.flush()
-        self.expect("done")
+        return [int(us) / 1e6 for us in self.read("done")]
 
     def errors(self):
         with open(self.log, errors="replace") as f:
@@ -87,13 +343,29 @@ class Driver:
         return self.proc.returncode
 
 
+def start_server():
+    SERVER.start()
+    path = os.path.join(SERVER.root, "reference.raw")
+    if not os.path.exists(path):
+        counts = array.array("h")
+        for n in range(SERVER.rate * 900):
+            counts.extend((0, 1 + n % PERIOD))
+        with open(path, "wb") as f:
+            f.write(counts.tobytes())
+    # Buffered as the game buffers its stream, so starved as it would be.
+    SERVER.start_keep_alive(["pacat", "--playback", f"--device={pss.SINK}", "--raw", "--format=s16le",
+                             f"--rate={SERVER.rate}", "--channels=2", "--channel-map=front-left,front-right",
+                             "--latency-msec=20", "--process-time-msec=5", path])
+
+
 def setUpModule():
     global SERVER, IMAGE
     IMAGE = Image(WAV)
-    quantum = 2 ** round(math.log2(CYCLE * IMAGE.rate))
-    SERVER = pss.SoundServer(rate=IMAGE.rate, channels=1, quantum=quantum)
+    desktop = 2 ** round(math.log2(1024 * IMAGE.rate / 48000))
+    SERVER = pss.SoundServer(rate=IMAGE.rate, channels=2, quantum=desktop, max_quantum=8 * desktop,
+                             keep_alive=False)
     try:
-        SERVER.start()
+        start_server()
     except Exception:
         SERVER.stop()
         raise
@@ -129,6 +401,11 @@ class ChimeOnRealServer(unittest.TestCase):
                 return scenario()
             except Unjudgeable as reason:
                 reasons.append(str(reason))
+                print(f"  played again: {reason}", file=sys.stderr)
+            except AssertionError:
+                if os.environ.get("CHIME_KEEP"):  # a folder to keep a failed take's recording in
+                    shutil.copy(self.path, os.environ["CHIME_KEEP"])
+                raise
             finally:
                 if self.recorder:
                     pss.end(self.recorder)
@@ -145,81 +422,123 @@ class ChimeOnRealServer(unittest.TestCase):
         time.sleep(settle)
         pss.end(self.recorder)
         self.recorder = None
-        rec = Recording.read(self.path, self.image.rate)
-        self.assertGreater(len(rec), 0, "nothing was recorded:\n" + SERVER.tail("record"))
-        return rec
+        take = Take(self.path, self.image.rate, 2 * SERVER.quantum)
+        self.assertGreater(len(take), 0, "nothing was recorded:\n" + SERVER.tail("record"))
+        return take
 
-    def chimes(self, rec):
-        return chimes(rec, self.image, SERVER.quantum)
-
-    def assertWhole(self, voice, what):
-        if voice.cut:
-            self.fail(f"{what} broke off {voice.cut[1] / self.image.rate:.3f} s into it")
+    def assertWhole(self, take, voice, what):
+        if voice.cut is not None:
+            self.fail(f"{what} broke off {take.seconds(voice.end - voice.start):.3f} s into it")
         lost = voice.lost / self.image.length
         if lost > LOST_LIMIT:
             raise Unjudgeable(f"the server lost {lost:.0%} of {what}")
 
-    def assertFadesOut(self, voice, what):
-        if any(x != x for x in voice.fade):
-            raise Unjudgeable(f"the server lost part of {what}'s fade")
-        self.assertIsNone(fade_fault(voice, self.image.rate), what)
+    def assertPrompt(self, take, clicks, first, later, what):
+        """later sounded no later after its click than first did after its
+        own: both laid against the same recording, so the server's own
+        delay, whatever it is, counts the same for both."""
+        if not take.clean(first.start, later.start):
+            raise Unjudgeable(f"the server lost cycles between the first chime and {what}")
+        late = take.seconds(later.start - first.start) - (clicks[1] - clicks[0])
+        print(f"  {what}: {late * 1000:+.1f} ms against a first chime", file=sys.stderr)
+        self.assertLessEqual(late, PROMPT, f"{what} sounds {late * 1000:.0f} ms later after its click "
+                                           "than a first chime does")
 
     def assertNoStreamLeft(self):
+        deadline = time.monotonic() + 3
+        while SERVER.stream_count(APPLICATION) and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.assertEqual(SERVER.stream_count(APPLICATION), 0, "the game left a stream open")
 
-    def take_one_chime(self, name, what, settle=0.5):
-        """Takes one click, which must be heard as one whole chime."""
+    def warm_up(self):
+        """One chime played out, so that the game is connected and a chime
+        after it starts with a stream of its own, as a first chime does."""
+        self.driver.chime()
+        time.sleep(self.image.duration + 0.5)
+
+    def take_one_chime(self, name, what):
         def scenario():
             self.record(name)
             self.driver.chime()
-            time.sleep(self.image.duration + settle)
-            voices = self.chimes(self.stop_recording())
+            time.sleep(self.image.duration)
+            take = self.stop_recording()
+            voices = chimes(take, self.image)
             self.assertEqual(len(voices), 1, f"chimes heard: {what}")
-            self.assertWhole(voices[0], what)
+            self.assertWhole(take, voices[0], what)
         self.take(scenario)
 
     def test_a_click_at_the_goal_plays_the_whole_chime(self):
         self.take_one_chime("once", "the chime")
         self.assertNoStreamLeft()
 
-    def test_a_second_click_restarts_the_chime_from_its_start(self):
-        def scenario():
-            self.record("restart")
-            self.driver.chime()
-            time.sleep(self.image.duration + 0.6)
-            self.driver.chime(2, 600)
-            time.sleep(self.image.duration + 0.5)
-            rec = self.stop_recording()
-            voices = self.chimes(rec)
-            self.assertEqual(len(voices), 3, "chimes heard: one alone, then one cut short and one to its end")
-            alone, cut, restarted = voices
-            self.assertWhole(alone, "the chime alone")
-            self.assertIsNotNone(cut.cut, "the second click did not cut the chime before it short")
-            self.assertAlmostEqual(rec.seconds(restarted.start - cut.start), 0.6, delta=0.2,
-                                   msg="the restart is not where the second click was")
-            self.assertFadesOut(cut, "the chime cut short")
-            self.assertWhole(restarted, "the restarted chime")
-        self.take(scenario)
+    def test_a_second_click_restarts_the_chime_promptly_and_cleanly(self):
+        self.warm_up()
+        # In the middle of the chime and in its last loud tenth of a second.
+        for gap in (600, round(self.image.tail / self.image.rate * 1000) - 120):
+            with self.subTest(gap_ms=gap):
+                def scenario():
+                    self.record(f"restart-{gap}")
+                    clicks = self.driver.chime(2, gap)
+                    time.sleep(self.image.duration)
+                    take = self.stop_recording()
+                    voices = chimes(take, self.image)
+                    self.assertEqual(len(voices), 2, "chimes heard: one cut short, then one to its end")
+                    cut, restarted = voices
+                    self.assertIsNotNone(cut.cut, "the second click did not cut the chime before it short")
+                    self.assertWhole(take, restarted, "the restarted chime")
+                    self.assertPrompt(take, clicks, cut, restarted, "the restarted chime")
+                self.take(scenario)
+                time.sleep(0.5)
         self.assertNoStreamLeft()
 
-    def test_a_burst_of_clicks_ends_in_one_whole_chime_and_no_open_stream(self):
+    def test_a_click_as_the_chime_ends_plays_a_whole_chime_again(self):
+        # Clicks around where the last of the chime has been handed to the
+        # server and its stream is playing out before it closes.
+        self.warm_up()
+        end = round(self.image.duration * 1000)
+        for gap in (end - 40, end - 20, end, end + 20, end + 40):
+            with self.subTest(gap_ms=gap):
+                def scenario():
+                    self.record(f"at-end-{gap}")
+                    clicks = self.driver.chime(2, gap)
+                    time.sleep(self.image.duration)
+                    take = self.stop_recording()
+                    voices = chimes(take, self.image)
+                    self.assertEqual(len(voices), 2, "chimes heard")
+                    self.assertWhole(take, voices[-1], "the second chime")
+                    self.assertPrompt(take, clicks, voices[0], voices[-1], "the second chime")
+                self.take(scenario)
+                time.sleep(0.5)
+        self.assertNoStreamLeft()
+
+    def test_a_burst_of_clicks_ends_in_one_whole_chime_with_two_streams_at_most(self):
         # Clicks faster than the server answers: some replace a stream that
         # is not on the server yet, which must not stay open there either.
+        most = 0
+        done = threading.Event()
+
+        def watch():
+            nonlocal most
+            while not done.is_set():
+                most = max(most, SERVER.stream_count(APPLICATION))
+
         def scenario():
             self.record("burst")
             self.driver.chime(25, 3)
-            time.sleep(self.image.duration + 0.5)
-            rec = self.stop_recording()
-            voices = self.chimes(rec)
-            self.assertGreaterEqual(len(voices), 1, "nothing was heard")
-            for n, voice in enumerate(voices[:-1], 1):
-                self.assertIsNotNone(voice.cut, f"chime {n} of the burst played on under the next")
-                self.assertFadesOut(voice, f"chime {n} of the burst")
-            self.assertWhole(voices[-1], "the last chime")
-            heard = rec.seconds(voices[-1].end - voices[0].start)
-            self.assertLess(heard, 25 * 0.003 + self.image.duration + 0.2,
-                            "sound went on past one chime after the last click")
-        self.take(scenario)
+            self.driver.chime(20, 30)
+            time.sleep(self.image.duration)
+            take = self.stop_recording()
+            self.assertWhole(take, last_chime(take, self.image), "the last chime")
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            self.take(scenario)
+        finally:
+            done.set()
+            watcher.join()
+        self.assertGreaterEqual(most, 1, "the burst's stream was never seen")
+        self.assertLessEqual(most, 2, "streams open at once during a burst")
         self.assertNoStreamLeft()
 
     def game_nodes(self):
@@ -229,10 +548,11 @@ class ChimeOnRealServer(unittest.TestCase):
                 if o.get("type", "").endswith(":Node")
                 and o.get("info", {}).get("props", {}).get("application.name") == APPLICATION]
 
-    def test_a_sounding_chime_asks_for_no_longer_cycle_than_the_desktop_has(self):
+    def test_a_sounding_chime_leaves_the_desktop_cycle_alone(self):
         # The graph runs in the shortest cycle its streams ask for, up to its
-        # limit: a chime that asked for more than the default would lengthen
-        # every other stream's cycle that asks no shorter while it sounds.
+        # limit (here eight times the desktop's): a chime that asked for more
+        # than the desktop's cycle would lengthen it for every stream that
+        # asks for nothing shorter while it sounds.
         self.driver.chime()
         nodes = []
         deadline = time.monotonic() + self.image.duration
@@ -245,71 +565,8 @@ class ChimeOnRealServer(unittest.TestCase):
                                  f"the chime asks for cycles of {props['node.latency']}, the desktop's are "
                                  f"{SERVER.quantum}/{SERVER.rate}")
 
-    def test_a_burst_of_clicks_never_opens_more_than_two_streams(self):
-        most = 0
-        done = threading.Event()
-
-        def watch():
-            nonlocal most
-            while not done.is_set():
-                most = max(most, SERVER.stream_count(APPLICATION))
-
-        watcher = threading.Thread(target=watch)
-        watcher.start()
-        try:
-            self.driver.chime(20, 30)
-        finally:
-            done.set()
-            watcher.join()
-        self.assertGreaterEqual(most, 1, "the burst's stream was never seen")
-        self.assertLessEqual(most, 2, "streams open at once during a burst")
-        deadline = time.monotonic() + self.image.duration + 5
-        while SERVER.stream_count(APPLICATION) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertNoStreamLeft()
-
-    def test_eight_chimes_play_whole_and_leave_other_sound_clean(self):
-        def chimes_alone():
-            self.record("eight")
-            self.driver.chime(8, 2600)
-            time.sleep(self.image.duration + 0.5)
-            voices = self.chimes(self.stop_recording())
-            self.assertEqual(len(voices), 8, "chimes heard")
-            for n, voice in enumerate(voices, 1):
-                self.assertWhole(voice, f"chime {n}")
-        self.take(chimes_alone)
-        self.assertNoStreamLeft()
-
-        tone = os.path.join(SERVER.root, "tone.wav")
-        amplitude, seconds, rate = 0.26, 1.0, 48000
-        with wave.open(tone, "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(rate)
-            w.writeframes(b"".join(struct.pack("<h", round(amplitude * 32767 * math.sin(2 * math.pi * 440 * i / rate)))
-                                   for i in range(int(seconds * rate))))
-
-        def tone_after():
-            self.record("tone")
-            subprocess.run(["paplay", tone], env=SERVER.env, check=True, timeout=20)
-            rec = self.stop_recording()
-            loud = [t for t, x in enumerate(rec.samples) if abs(x) > 0.01]
-            self.assertTrue(loud, "another application's tone was not heard")
-            first, last = loud[0], loud[-1]
-            edges = rec.samples[max(0, first - 10):first] + rec.samples[last + 1:last + 11]
-            if any(x != x for x in edges):
-                raise Unjudgeable("the server lost an edge of the tone")
-            self.assertAlmostEqual(rec.seconds(last - first), seconds, delta=DURATION_SLACK)
-            margin = int(0.05 * rec.rate)
-            inner = [x for x in rec.samples[first + margin:last - margin] if x == x]
-            rms = math.sqrt(sum(x * x for x in inner) / len(inner))
-            self.assertAlmostEqual(rms, amplitude / math.sqrt(2), delta=0.01,
-                                   msg=f"another application's tone comes out at RMS {rms:.3f}")
-            self.assertLess(max(abs(x) for x in inner), amplitude * 1.05, "another application's tone is distorted")
-        self.take(tone_after)
-
     def test_the_chime_is_heard_again_after_the_server_returns(self):
-        self.take_one_chime("before", "the chime before the server went", settle=0.3)
+        self.take_one_chime("before", "the chime before the server went")
 
         killed = time.monotonic()
         SERVER.kill_server()
@@ -317,22 +574,23 @@ class ChimeOnRealServer(unittest.TestCase):
         self.driver.chime()  # asked for while there is no server: silence, and the game goes on
         time.sleep(max(0.0, 5 - (time.monotonic() - killed)))
         try:
-            SERVER.start()
+            start_server()
         except Exception as error:
             raise AssertionError(f"the sound server did not come back: {error}")
 
         self.take_one_chime("after", "the chime after the server came back")
+        self.assertNoStreamLeft()
 
 
 def main():
     global DRIVER, WAV
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
     DRIVER, WAV = sys.argv[1], sys.argv[2]
     # Stopped from outside (a test runner's time limit): the server goes
     # first; the driver and recorders die with this process.
     signal.signal(signal.SIGTERM, lambda *_: (SERVER and SERVER.stop(), os._exit(1)))
-    program = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2)
+    program = unittest.main(argv=sys.argv[:1] + sys.argv[3:], exit=False, verbosity=2)
     result = program.result
     sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
 

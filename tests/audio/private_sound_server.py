@@ -40,10 +40,14 @@ ServerError = ServiceError
 class SoundServer:
     """rate and channels are the null sink's and the whole graph's, so a
     stream in that format reaches the monitor unconverted; quantum is the
-    graph's cycle, in samples."""
+    graph's cycle, in samples. With max_quantum, the graph runs in quantum
+    only while no stream asks otherwise, as a desktop's does: a stream may
+    then lengthen it up to max_quantum or shorten it. keep_alive: the pilot
+    plays from the start (see start())."""
 
-    def __init__(self, rate=RATE, channels=2, quantum=QUANTUM):
+    def __init__(self, rate=RATE, channels=2, quantum=QUANTUM, max_quantum=None, keep_alive=True):
         self.rate, self.channels, self.quantum = rate, channels, quantum
+        self.max_quantum, self.with_keep_alive = max_quantum, keep_alive
         for tool in ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "pacat", "parecord"):
             if not shutil.which(tool):
                 raise ServerError(f"{tool} is not installed: run scripts/deps.sh")
@@ -62,14 +66,19 @@ class SoundServer:
         # cycles leave room for the shorter stalls; longer ones would lose
         # fewer, but pipewire-pulse drops what is left of a draining stream
         # once it is less than a cycle.
-        for conf, text in (("pipewire/pipewire.conf.d/graph.conf",
-                            f"context.properties = {{ default.clock.rate = {rate}"
-                            f" default.clock.allowed-rates = [ {rate} ]"
-                            f" default.clock.min-quantum = {quantum}"
-                            f" default.clock.quantum = {quantum} default.clock.max-quantum = {quantum} }}\n"),
-                           ("pipewire/pipewire-pulse.conf.d/quantum.conf",
-                            f"pulse.properties = {{ pulse.min.quantum = {quantum}/{rate}"
-                            f" pulse.default.req = {quantum}/{rate} }}\n")):
+        graph = (f"context.properties = {{ default.clock.rate = {rate} default.clock.allowed-rates = [ {rate} ]"
+                 f" default.clock.quantum = {quantum}")
+        if max_quantum is None:
+            confs = ((graph + f" default.clock.min-quantum = {quantum} default.clock.max-quantum = {quantum} }}\n"),
+                     f"pulse.properties = {{ pulse.min.quantum = {quantum}/{rate}"
+                     f" pulse.default.req = {quantum}/{rate} }}\n")
+        else:
+            confs = (graph + f" default.clock.max-quantum = {max_quantum}"
+                     f" default.clock.quantum-limit = {max(max_quantum, 8192)} }}\n", None)
+        for conf, text in zip(("pipewire/pipewire.conf.d/graph.conf", "pipewire/pipewire-pulse.conf.d/quantum.conf"),
+                              confs):
+            if text is None:
+                continue
             path = os.path.join(self.env["XDG_CONFIG_HOME"], conf)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
@@ -138,9 +147,16 @@ class SoundServer:
         # pipewire-pulse keeps the default in WirePlumber's settings, which
         # it may not have found yet ("Not supported"): asked again until set.
         self.wait_for("the default sink", self._make_default_sink)
-        self.keep_alive = self.spawn("keep-alive", ["pacat", "--playback", f"--device={SINK}", "--raw",
-                                                    "--format=s16le", f"--rate={self.rate}", "--channels=1",
-                                                    "--latency-msec=1000", self._pilot()])
+        if self.with_keep_alive:
+            self.start_keep_alive()
+
+    def start_keep_alive(self, argv=None):
+        """Starts a pacat playing into the sink for as long as the server
+        runs: the pilot, or the one argv starts. The server's stop and kill
+        end it."""
+        self.keep_alive = self.spawn("keep-alive", argv or [
+            "pacat", "--playback", f"--device={SINK}", "--raw", "--format=s16le", f"--rate={self.rate}",
+            "--channels=1", "--latency-msec=1000", self._pilot()])
         self.wait_for("the keep-alive stream", lambda: "pacat" in self.pactl("list", "sink-inputs", check=False))
 
     def _pilot(self):
