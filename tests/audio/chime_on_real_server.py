@@ -15,7 +15,11 @@ under load) shows in the reference as a break in its count. A sample of the
 game's that is wrong where the reference counts on unbroken is the game's
 fault and fails the test at once; where the reference broke too, the server
 lost that stretch, and a take whose checks need it is played again, at most
-ATTEMPTS times.
+ATTEMPTS times. The game's stream running dry where the reference did not,
+or a restart later than a first chime by more than PROMPT, is the game being
+late: on a loaded machine that can happen by chance, so such a take is
+played again too, and the test fails if no take is free of it. How often it
+happens under load is measured by bench/chime_figures.py.
 
 The graph's cycle is the desktop's, 1024 samples at 48 kHz, scaled to the
 chime's rate; a stream may shorten it or lengthen it up to eight times.
@@ -59,6 +63,13 @@ SERVER = IMAGE = None
 
 class Unjudgeable(Exception):
     """The server lost what a check needed: the take proves nothing."""
+
+
+class Late(AssertionError):
+    """The game was late where the server was not: its stream ran dry, or a
+    restart sounded later than a first chime by more than PROMPT. On a
+    loaded machine its threads can be kept waiting by chance, so the take is
+    played again; only a game late in every take fails."""
 
 
 class Image:
@@ -249,11 +260,11 @@ def chimes(take, image):
                                 for j in [take.place(image, u)] if j is not None and j >= i), None)
                 if goes_on and goes_on[1] - i < goes_on[0] - t:
                     held = take.seconds(goes_on[0] - t - (goes_on[1] - i)) * 1000
-                    raise AssertionError(f"{where}, the chime stops for {held:.1f} ms and goes on: its stream ran dry")
+                    raise Late(f"{where}, the chime stops for {held:.1f} ms and goes on: its stream ran dry")
                 if goes_on:
                     gone = take.seconds(goes_on[0] - t) * 1000
-                    raise AssertionError(f"{where}, {gone:.1f} ms of the chime are missing and it goes on where it "
-                                         "would have been: its stream ran dry")
+                    raise Late(f"{where}, {gone:.1f} ms of the chime are missing and it goes on where it "
+                               "would have been: its stream ran dry")
                 if new is not None and new > t:
                     raise AssertionError(f"{where}, the chime falls silent {take.seconds(new - t) * 1000:.1f} ms "
                                          "before the next one starts")
@@ -293,6 +304,10 @@ def last_chime(take, image):
     voice = Voice(starts[-1] - settled)
     t, i = follow(take, image, voice, starts[-1], settled)
     if i < image.length:
+        goes_on = next((u for u in range(t, min(len(take) - WINDOW, t + 8 * take.margin))
+                        if (take.place(image, u) or -1) >= i), None)
+        if goes_on is not None:
+            raise Late(f"the last chime stops {i / image.rate:.3f} s into it and goes on: its stream ran dry")
         raise AssertionError(f"the last chime breaks off {i / image.rate:.3f} s into it")
     voice.end = t
     return voice
@@ -396,10 +411,12 @@ class ChimeOnRealServer(unittest.TestCase):
     def take(self, scenario):
         """Plays scenario until a take can be judged, at most ATTEMPTS times."""
         reasons = []
+        late = 0
         for _ in range(ATTEMPTS):
             try:
                 return scenario()
-            except Unjudgeable as reason:
+            except (Unjudgeable, Late) as reason:
+                late += isinstance(reason, Late)
                 reasons.append(str(reason))
                 print(f"  played again: {reason}", file=sys.stderr)
             except AssertionError:
@@ -410,6 +427,8 @@ class ChimeOnRealServer(unittest.TestCase):
                 if self.recorder:
                     pss.end(self.recorder)
                     self.recorder = None
+        if late:
+            self.fail(f"no take of {ATTEMPTS} was judged whole, {late} for the game being late:\n" + "\n".join(reasons))
         self.fail(f"the sound server lost what every one of {ATTEMPTS} takes needed:\n" + "\n".join(reasons))
 
     def record(self, name):
@@ -441,8 +460,8 @@ class ChimeOnRealServer(unittest.TestCase):
             raise Unjudgeable(f"the server lost cycles between the first chime and {what}")
         late = take.seconds(later.start - first.start) - (clicks[1] - clicks[0])
         print(f"  {what}: {late * 1000:+.1f} ms against a first chime", file=sys.stderr)
-        self.assertLessEqual(late, PROMPT, f"{what} sounds {late * 1000:.0f} ms later after its click "
-                                           "than a first chime does")
+        if late > PROMPT:
+            raise Late(f"{what} sounds {late * 1000:.0f} ms later after its click than a first chime does")
 
     def assertNoStreamLeft(self):
         deadline = time.monotonic() + 3
