@@ -206,16 +206,15 @@ void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
   // busy machine would keep the loop thread from topping the stream up, and
   // the stream would run dry just as the restart is due.
   FNext.store(std::move(APcm));
-  const std::uint64_t one = 1;
   // Requests that pile up before the loop thread wakes are one restart. A
   // write fails only with the counter full, when one is waiting anyway.
-  [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
+  [[maybe_unused]] const int written = eventfd_write(FWake, 1);
 }
 
 void TChimePlayer::OnRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
-  std::uint64_t count = 0;
-  if (read(self->FWake, &count, sizeof count) <= 0)
+  eventfd_t count = 0;
+  if (eventfd_read(self->FWake, &count) < 0)
     return;
   self->FPcm = self->FNext.load();
   self->FWanted = true;
