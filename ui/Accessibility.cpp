@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPointer>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/AccessibilityBridgeFix.h"
@@ -59,8 +61,11 @@ QString Told(const QWidget* AWidget, const char* AWhat) {
   return AWidget->property(AWhat).toString();
 }
 
-// A tile: a button named by the number it shows, pressed like a click a
-// moment later, as Qt presses its own buttons.
+// A tile: a button named by the number it shows, pressed by its own click at
+// once, as the board's moves are. Put off, as Qt presses its own buttons, a
+// press that comes while this very tile slides (a screen reader that clicked
+// it and wrongly thought the click lost, as Orca 43 now and then does) would
+// land after the slide and send the tile back; at once, the slide drops it.
 class TTileAccessible : public QAccessibleWidget {
 public:
   explicit TTileAccessible(TTilePanel* ATile) : QAccessibleWidget(ATile, QAccessible::Button) {}
@@ -77,7 +82,7 @@ public:
 
   void doAction(const QString& AAction) override {
     if (AAction == pressAction())
-      Tile()->animateClick();
+      Tile()->click();
   }
 
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -86,12 +91,70 @@ private:
   TTilePanel* Tile() const { return static_cast<TTilePanel*>(widget()); }
 };
 
-// The board: a group of tiles that offers one action per tile that can move,
-// named for the tile and the way it goes. An action clicks that tile, so it
-// follows every rule of a click.
+// The empty cell: blank space among the tiles, where it lies now. It is the
+// board's first object, ahead of the tiles: a screen reader's review of the
+// window starts at the first object of the board that holds the focus, so it
+// starts where every move is made, beside the tiles that can move.
+class TGapAccessible : public QAccessibleInterface {
+public:
+  explicit TGapAccessible(TSliderBoard* ABoard) : FBoard(ABoard) {}
+
+  bool isValid() const override { return !FBoard.isNull(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return FBoard ? FBoard->window()->windowHandle() : nullptr; }
+  QVector<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override {
+    return {};
+  }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FBoard.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text AText) const override {
+    return AText == QAccessible::Name ? QStringLiteral("Vazio") : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!FBoard)
+      return {};
+    const int side = FBoard->TileSize();
+    return {FBoard->mapToGlobal(FBoard->CellPlace(FBoard->FBlank)), QSize(side, side)};
+  }
+  QAccessible::Role role() const override { return QAccessible::Whitespace; }
+  QAccessible::State state() const override {
+    QAccessible::State out;
+    out.invisible = !FBoard || !FBoard->isVisible();
+    return out;
+  }
+
+private:
+  QPointer<TSliderBoard> FBoard;
+};
+
+// The board: a group of the empty cell and the tiles that offers one action
+// per tile that can move, named for the tile and the way it goes. An action
+// clicks that tile, so it follows every rule of a click.
 class TBoardAccessible : public QAccessibleWidget {
 public:
   explicit TBoardAccessible(TSliderBoard* ABoard) : QAccessibleWidget(ABoard, QAccessible::Grouping) {}
+  ~TBoardAccessible() override {
+    if (FGap)
+      QAccessible::deleteAccessibleInterface(FGap);
+  }
+
+  int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+
+  QAccessibleInterface* child(int AIndex) const override {
+    return AIndex == 0 ? Gap() : QAccessibleWidget::child(AIndex - 1);
+  }
+
+  int indexOfChild(const QAccessibleInterface* AChild) const override {
+    if (AChild && AChild == Gap())
+      return 0;
+    const int tile = QAccessibleWidget::indexOfChild(AChild);
+    return tile < 0 ? -1 : tile + 1;
+  }
 
   QString text(QAccessible::Text AText) const override {
     if (AText == QAccessible::Name)
@@ -140,11 +203,19 @@ public:
 
 private:
   TSliderBoard* Board() const { return static_cast<TSliderBoard*>(widget()); }
+  // Made when first asked for and kept, under one id, as long as the board.
+  QAccessibleInterface* Gap() const {
+    if (!FGap)
+      FGap = QAccessible::registerAccessibleInterface(new TGapAccessible(Board()));
+    return QAccessible::accessibleInterface(FGap);
+  }
   bool IsMove(const QString& AAction) const {
     const auto moves = BoardMoves(*Board());
     const auto named = [&AAction](const TBoardMove& AMove) { return AMove.Name == AAction; };
     return std::any_of(moves.begin(), moves.end(), named);
   }
+
+  mutable QAccessible::Id FGap = 0;
 };
 
 bool IsClass(const QString& AClass, const QMetaObject& AMeta) {

@@ -1,8 +1,9 @@
 // What the game tells assistive technology (screen readers, AT-SPI clients):
 // roles and names for the windows and controls, where every tile lies, where
-// the gap is and which tiles can move, a move action on the board for each of
-// them, actions for the about box's links, and a visible focus
-// ring (FocusRing.h) for the two controls that draw no focus of their own.
+// the gap is and which tiles can move, the gap itself as the board's first
+// object, a move action on the board for each of them, actions for the about
+// box's links, and a visible focus ring (FocusRing.h) for the two controls
+// that draw no focus of their own.
 // The layer sits on top of the board, the windows and the controls: they do
 // not know it. Start-up hands it the main window, and it follows the window's
 // boards through their signals. The names and descriptions that never change

@@ -9,6 +9,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include "ui/SliderBoard.h"
+
 // An AT-SPI object reference: the bus name of its application and its path.
 struct TSpiReference {
   QString Service;
@@ -53,10 +55,31 @@ bool SendDescriptionChange(QAccessibleEvent* AEvent) {
   return bus.send(signal);
 }
 
+// Set on a board once it has been reported shown.
+const char* const ShownProperty = "quintaveoBoardShown";
+
+// A new board names its tiles as it makes them and shows them before itself,
+// and Qt 6.4 reports each: two events per tile, about 200 for a 10 x 10 board,
+// each telling of an object no listener has met yet, and Orca 43 drops events
+// once 100 wait. A listener meets the tiles through the board, shown last,
+// and reads their names and states then, so these are held back; once the
+// board has shown, its tiles' events go on as any other.
+bool IsTileEventBeforeItsBoard(QAccessibleEvent* AEvent) {
+  if (AEvent->type() != QAccessible::NameChanged && AEvent->type() != QAccessible::ObjectShow)
+    return false;
+  auto* tile = qobject_cast<TTilePanel*>(AEvent->object());
+  QWidget* board = tile ? tile->parentWidget() : nullptr;
+  return board && !board->property(ShownProperty).toBool();
+}
+
 // Called by Qt, while assistive technology listens, for every event it reports.
 void ReportEvent(QAccessibleEvent* AEvent) {
   if (AEvent->type() == QAccessible::DescriptionChanged && SendDescriptionChange(AEvent))
     return;
+  if (IsTileEventBeforeItsBoard(AEvent))
+    return;
+  if (AEvent->type() == QAccessible::ObjectShow && qobject_cast<TSliderBoard*>(AEvent->object()))
+    AEvent->object()->setProperty(ShownProperty, true);
   // Qt hands an event to its bridge when no handler is installed.
   QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(AEvent);

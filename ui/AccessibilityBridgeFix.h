@@ -4,8 +4,11 @@
 // 6.8 sends the text. Before 6.8 the game sends such changes itself, as the
 // bridge would send them with the text: on the bridge's own connection, from
 // the object's own path. Qt's own event is not sent, so a version between
-// that already sends the text still reports each change once. Every other
-// event goes on to the bridge unchanged.
+// that already sends the text still reports each change once. A new board's
+// tiles are not reported until the board itself shows (two events a tile
+// there, 200 for the largest board, flood a screen reader that meets the tiles
+// through the board anyway). Every other event goes on to the bridge
+// unchanged.
 //
 // It leans on three of Qt's internals, none of them public API:
 //  - the name of the D-Bus connection the bridge opens to the accessibility

@@ -40,13 +40,16 @@ private slots:
   void windowsAndControlsHaveRolesNamesAndDescriptions_data();
   void windowsAndControlsHaveRolesNamesAndDescriptions();
   void schemeGroupHoldsItsRadioItems();
-  void boardHoldsOnlyItsTiles();
+  void boardHoldsItsEmptyCellThenItsTiles();
+  void emptyCellLiesWhereNoTileIs_data();
+  void emptyCellLiesWhereNoTileIs();
   void countIsLabelledByItsCaption();
   void tilesTellTheirCellAndWhetherTheyMove_data();
   void tilesTellTheirCellAndWhetherTheyMove();
   void boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds();
   void shuffleIsToldOnceAtItsEnd();
   void pressActionSlidesLikeAClickThroughTheGuard();
+  void pressOfATileInItsOwnSlideIsDropped();
   void boardOffersAMoveForEachTileThatCanMove_data();
   void boardOffersAMoveForEachTileThatCanMove();
   void boardMoveIsAClickCountedAnimatedChimedAndHeldOff();
@@ -156,12 +159,27 @@ void AccessibilityTest::schemeGroupHoldsItsRadioItems() {
   QVERIFY(group->child(0)->state().checked);
 }
 
-void AccessibilityTest::boardHoldsOnlyItsTiles() {
-  // The focus ring lies over the tiles but is no object of its own to a listener.
+void AccessibilityTest::boardHoldsItsEmptyCellThenItsTiles() {
+  // The empty cell first, blank space named as the description names it, then
+  // the tiles. The focus ring lies over the tiles but is no object of its own
+  // to a listener.
   QAccessibleInterface* board = Iface(Board());
-  QCOMPARE(board->childCount(), 8);
-  for (int i = 0; i < board->childCount(); ++i)
-    QVERIFY(qobject_cast<TTilePanel*>(board->child(i)->object()));
+  QCOMPARE(board->childCount(), 9);
+  QAccessibleInterface* gap = board->child(0);
+  QVERIFY(gap && gap->isValid());
+  QCOMPARE(gap->role(), QAccessible::Whitespace);
+  QCOMPARE(gap->text(QAccessible::Name), QStringLiteral("Vazio"));
+  QCOMPARE(gap->object(), nullptr);
+  QCOMPARE(gap->parent()->object(), Board());
+  QVERIFY(!gap->state().invisible);
+  QVERIFY(!gap->state().focusable);
+  QCOMPARE(gap->childCount(), 0);
+  QCOMPARE(board->child(0), gap); // one object, asked for twice
+  for (int i = 0; i < board->childCount(); ++i) {
+    QCOMPARE(board->indexOfChild(board->child(i)), i);
+    if (i > 0)
+      QVERIFY(qobject_cast<TTilePanel*>(board->child(i)->object()));
+  }
   // The board takes the focus from the arrow keys, though Tab passes it by:
   // a reader must know it can land there. Tiles still never take the focus;
   // nor do the links in the about box.
@@ -170,6 +188,50 @@ void AccessibilityTest::boardHoldsOnlyItsTiles() {
   QVERIFY(!Iface(FBox->URLImage1)->state().focusable);
   QVERIFY(!Iface(FBox->URLLabel1)->state().focusable);
   QVERIFY(Iface(FBox->fsBitBtn1)->state().focusable);
+}
+
+void AccessibilityTest::emptyCellLiesWhereNoTileIs_data() {
+  QTest::addColumn<int>("size");          // item picked in the size box; -1: the board of start-up
+  QTest::addColumn<int>("scheme");        // scheme item clicked
+  QTest::addColumn<QList<int>>("clicks"); // tiles clicked, in order
+  QTest::addColumn<int>("row");           // where the gap is then, 0-based
+  QTest::addColumn<int>("col");
+  QTest::newRow("start, bottom-right corner") << -1 << 0 << QList<int>{} << 2 << 2;
+  QTest::newRow("after a slide to the right") << -1 << 0 << QList<int>{8} << 2 << 1;
+  QTest::newRow("after a slide down") << -1 << 0 << QList<int>{8, 5} << 1 << 1;
+  QTest::newRow("a fixed tile clicked") << -1 << 0 << QList<int>{1} << 2 << 2;
+  QTest::newRow("spiral, in the middle") << -1 << 2 << QList<int>{} << 1 << 1;
+  QTest::newRow("4 x 4 zig zag, bottom-left") << 1 << 1 << QList<int>{} << 3 << 0;
+  QTest::newRow("10 x 10, after a slide") << 7 << 0 << QList<int>{90} << 8 << 9;
+}
+
+void AccessibilityTest::emptyCellLiesWhereNoTileIs() {
+  QFETCH(int, size);
+  QFETCH(int, scheme);
+  QFETCH(QList<int>, clicks);
+  QFETCH(int, row);
+  QFETCH(int, col);
+  if (size >= 0)
+    QVERIFY(PickSize(FForm->Nivel, size));
+  QTest::mouseClick(FForm->Esquema->Item(scheme), Qt::LeftButton);
+  for (int tile : clicks)
+    QTest::mouseClick(Board()->Tile(tile), Qt::LeftButton);
+  // The cell on screen, from the board's own square and its side.
+  const int side = Board()->width() / Board()->FCols;
+  const QRect cell(Board()->mapToGlobal(QPoint(col * side, row * side)), QSize(side, side));
+  QAccessibleInterface* board = Iface(Board());
+  QAccessibleInterface* gap = board->child(0);
+  QCOMPARE(gap->rect(), cell);
+  for (int k = 1; k < Board()->CellCount(); ++k) {
+    const QRect tile(Board()->Tile(k)->mapToGlobal(QPoint(0, 0)), Board()->Tile(k)->size());
+    QVERIFY2(!tile.intersects(cell), qPrintable(QStringLiteral("tile %1 lies in the empty cell").arg(k)));
+  }
+  // Found there by a point, as a screen reader's review finds what lies under
+  // it; a tile is still found under its own centre.
+  QCOMPARE(board->childAt(cell.center().x(), cell.center().y()), gap);
+  TTilePanel* beside = Board()->Tile(Board()->FCells[static_cast<std::size_t>(Board()->FBlank == 0 ? 1 : 0)]);
+  const QPoint onTile = beside->mapToGlobal(beside->rect().center());
+  QCOMPARE(board->childAt(onTile.x(), onTile.y())->object(), beside);
 }
 
 void AccessibilityTest::countIsLabelledByItsCaption() {
@@ -246,7 +308,7 @@ void AccessibilityTest::boardDescriptionFollowsSlidesSchemesShufflesAndRebuilds(
   QTRY_COMPARE(Description(Board()),
                QStringLiteral("Movimentos: 0. Vazio: linha 3, coluna 2. Podem mover: 9, 11, 13, 15. Resolvido."));
   QCOMPARE(Iface(Board())->text(QAccessible::Name), QStringLiteral("Tabuleiro"));
-  QCOMPARE(Iface(Board())->childCount(), 15);
+  QCOMPARE(Iface(Board())->childCount(), 16); // the empty cell and 15 tiles
 }
 
 void AccessibilityTest::shuffleIsToldOnceAtItsEnd() {
@@ -304,8 +366,8 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
     if (std::exchange(tried, true))
       return;
     pressed = Press(Board()->Tile(6));
-    // The press action clicks a moment later; held here, the slide is still
-    // running when it does.
+    // The press action clicks at once: the slide is still running when it
+    // does.
     clickedInSlide = QTest::qWaitFor([&tileClicked] { return tileClicked.count() == 1; });
   });
   QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
@@ -321,6 +383,31 @@ void AccessibilityTest::pressActionSlidesLikeAClickThroughTheGuard() {
   QCOMPARE(BoardFault(*Board()), QString());
   // None of it moved the focus.
   QCOMPARE(QApplication::focusWidget(), FForm->Nivel);
+}
+
+void AccessibilityTest::pressOfATileInItsOwnSlideIsDropped() {
+  // A screen reader that clicks a tile and wrongly takes the click for lost
+  // presses the tile's action straight after, while the tile slides (Orca 43
+  // does, now and then). Dropped like any input in mid-slide, the press does
+  // not send the tile back once its slide is over.
+  QSignalSpy finished(Board(), &TSliderBoard::ClickFinished);
+  bool tried = false;
+  bool pressed = false;
+  const QMetaObject::Connection midSlide = connect(Board(), &TSliderBoard::SlideFrame, this, [&](int) {
+    if (!std::exchange(tried, true))
+      pressed = Press(Board()->Tile(8));
+  });
+  QTest::mouseClick(Board()->Tile(8), Qt::LeftButton);
+  disconnect(midSlide);
+  QVERIFY(pressed);
+  // A press put off, as Qt's own buttons put theirs off by 100 ms, would have
+  // clicked by now.
+  QTest::qWait(300);
+  QVERIFY(QueueDrained());
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(Board()->FMoves, 1);
+  QCOMPARE(Board()->Dump(), std::string("1 2 3 / 4 5 6 / 7 0 8"));
+  QCOMPARE(BoardFault(*Board()), QString());
 }
 
 void AccessibilityTest::boardOffersAMoveForEachTileThatCanMove_data() {

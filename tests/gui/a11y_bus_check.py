@@ -159,6 +159,11 @@ def check_told_as_text():
     events.clear()
 
 
+def box_of(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height)
+
+
 def focused(node):
     return node.getState().contains(pyatspi.STATE_FOCUSED)
 
@@ -225,7 +230,7 @@ def check_spoken_once(window, board, esquema, shuffle, about):
 
     def new_board():
         found = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
-        return found is not None and found.childCount == 15 and found.description.endswith("Resolvido.")
+        return found is not None and found.childCount == 16 and found.description.endswith("Resolvido.")
 
     wait_until("a 4 x 4 board at its goal after Down in the size box", new_board, True)
     board = find(window, pyatspi.ROLE_PANEL, "Tabuleiro")
@@ -237,6 +242,11 @@ def check_spoken_once(window, board, esquema, shuffle, about):
     # (the tile's caption, its showing), none of them a second name or a
     # description told after it showed.
     told_of_board = [(kind, source) for kind, source in everything if source not in ("size box", "other")]
+    if not ANNOUNCES:
+        # Before 6.8 the game holds back what Qt would tell of the new tiles
+        # before the board itself shows (their names, their showing): a
+        # listener meets them through the board.
+        check("events of a new 4 x 4 board's tiles", [kind for kind, source in everything if source == "tile"], [])
     if len(told_of_board) > 2 * 16:
         failures.append(f"a new 4 x 4 board sent {len(told_of_board)} events, more than 2 per cell: "
                         f"{dict(collections.Counter(told_of_board))}")
@@ -277,8 +287,18 @@ def main():
         print("FAIL: no panel named Tabuleiro", file=sys.stderr)
         return 1
     check("board at start", board.description, GOAL)
-    tiles = {c.name: c for c in (board.getChildAtIndex(i) for i in range(board.childCount))}
+    children = [board.getChildAtIndex(i) for i in range(board.childCount)]
+    tiles = {c.name: c for c in children if c.getRole() == pyatspi.ROLE_PUSH_BUTTON}
     check("tiles", sorted(tiles, key=int), [str(k) for k in range(1, 9)])
+    # The empty cell is the board's first object, blank space where no tile
+    # is: a screen reader's review of the window starts there.
+    gap = children[0]
+    check("the board's first object", (gap.getRole(), gap.name), (pyatspi.ROLE_FILLER, "Vazio"))
+    check("the empty cell showing", gap.getState().contains(pyatspi.STATE_SHOWING), True)
+    board_box = box_of(board)
+    side = board_box[2] // 3
+    check("the empty cell at start", box_of(gap), (board_box[0] + 2 * side, board_box[1] + 2 * side, side, side))
+    check("the board's objects", len(children), 9)
     check("tile 8 at start", tiles["8"].description, "linha 3, coluna 2, pode mover")
     check("tile 1 at start", tiles["1"].description, "linha 1, coluna 1")
     check("tile 8 role", tiles["8"].getRole(), pyatspi.ROLE_PUSH_BUTTON)
@@ -299,9 +319,12 @@ def main():
     # each once, with the new text in the event.
     settle(board)
     events.clear()
+    gap_before, eight_before = box_of(gap), box_of(tiles["8"])
     press(tiles["8"])
     wait_until("board after pressing 8", lambda: board.description,
                "Movimentos: 1. Vazio: linha 3, coluna 2. Podem mover: 5, 7, 8.")
+    check("the empty cell after 8 slid", box_of(gap), eight_before)
+    check("tile 8 after its slide, where", box_of(tiles["8"]), gap_before)
     check("tile 8 after its slide", tiles["8"].description, "linha 3, coluna 3, pode mover")
     check("tile 5 above the gap", tiles["5"].description, "linha 2, coluna 2, pode mover")
     check("tile 6 no longer next to the gap", tiles["6"].description, "linha 2, coluna 3")
