@@ -59,12 +59,12 @@ class Recorder(threading.Thread):
         self.lib.pa_simple_get_latency.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int)]
         self.lib.pa_simple_read.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t,
                                             ctypes.POINTER(ctypes.c_int)]
-        spec = SampleSpec(5, RATE, 2)  # float32le
+        sample_format = SampleSpec(5, RATE, 2)  # float32le
         chunk = RATE // 200 * 8
         attr = BufferAttr(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, chunk)
         err = ctypes.c_int()
         self.pa = self.lib.pa_simple_new(None, b"chime figures", 2, f"{pss.SINK}.monitor".encode(), b"monitor",
-                                         ctypes.byref(spec), None, ctypes.byref(attr), ctypes.byref(err))
+                                         ctypes.byref(sample_format), None, ctypes.byref(attr), ctypes.byref(err))
         if not self.pa:
             raise RuntimeError(f"cannot record the monitor (libpulse error {err.value})")
         self.chunk = chunk
