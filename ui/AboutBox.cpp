@@ -119,25 +119,10 @@ TAboutBox::TAboutBox(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   fsBitBtn1 = ui->fsBitBtn1;
 
   KeepFrameFixed(this);
-  // The style sheet gives every control its face; a polish would undo a
-  // palette set before it, so polish first and colour afterwards.
-  ensurePolished();
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, FlatSilver);
-  setPalette(pal);
-
-  URLImage1->SetPicture(LogoPicture());
   URLImage1->SetAddress(MakerWebAddress);
-
   fsLabel1->setText(MakerCopyright);
-  FitLabelOnCentreLine(fsLabel1);
-
-  QPalette linkPal = URLLabel1->palette();
-  linkPal.setColor(QPalette::WindowText, FlatGrey);
-  URLLabel1->setPalette(linkPal);
   URLLabel1->setText(MakerMailAddress);
   URLLabel1->SetAddress(QStringLiteral("mailto:") + MakerMailAddress);
-  ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
 
   connect(fsBitBtn1, &QAbstractButton::clicked, this, &TAboutBox::fsBitBtn1Click);
   // A desktop may minimise or hide the open box by itself (a shortcut, a
@@ -156,8 +141,30 @@ TAboutBox::~TAboutBox() {
     qApp->removeNativeEventFilter(FClickWatcher.get());
 }
 
+void TAboutBox::FaceControls() {
+  if (FFaced)
+    return;
+  FFaced = true;
+  // The style sheet gives every control its face and would undo a palette set
+  // before it: polish first and colour afterwards.
+  ensurePolished();
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, FlatSilver);
+  setPalette(pal);
+
+  URLImage1->SetPicture(LogoPicture());
+  FitLabelOnCentreLine(fsLabel1);
+
+  QPalette linkPal = URLLabel1->palette();
+  linkPal.setColor(QPalette::WindowText, FlatGrey);
+  URLLabel1->setPalette(linkPal);
+  ResizeOnCentreLine(URLLabel1, URLLabel1->TextSize()); // sized to its text
+}
+
 void TAboutBox::setVisible(bool AVisible) {
   const bool wasActive = isActiveWindow();
+  if (AVisible)
+    FaceControls();
   if (AVisible && !FPlaced) {
     // Centred on the main window's screen the first time, where QDialog would
     // centre it over the main window. From then on Qt shows it wherever the

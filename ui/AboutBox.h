@@ -40,6 +40,12 @@ protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+  // Polishes the box and gives its controls what depends on their face: the
+  // colours the style sheet would undo, the logo, the sizes that follow the
+  // text. Done once, before the box is first shown, not at start-up: the
+  // link's bold face and the logo's image reader cost the game's start
+  // several milliseconds for a box many games never open.
+  void FaceControls();
   // Brings the open box back over the window it blocks when AFocused is that
   // window: the desktop gave it the focus, so the player turned to it.
   void ComeBackOver(QWindow* AFocused);
@@ -50,4 +56,5 @@ private:
   std::unique_ptr<Ui::TAboutBox> ui;
   std::unique_ptr<QAbstractNativeEventFilter> FClickWatcher;
   bool FPlaced = false;
+  bool FFaced = false;
 };

@@ -49,11 +49,15 @@ void SetTextColour(QWidget* AWidget, const QColor& AColour) {
 
 } // namespace
 
-void ApplyFlatStyle(QWidget* AWindow) {
+QFont FlatFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
-  AWindow->setFont(font);
+  return font;
+}
+
+void ApplyFlatStyle(QWidget* AWindow) {
+  AWindow->setFont(FlatFont());
   QPalette pal = AWindow->palette();
   pal.setColor(QPalette::WindowText, Qt::black);
   AWindow->setPalette(pal);

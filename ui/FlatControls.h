@@ -19,6 +19,10 @@ inline const QColor FlatSilver(192, 192, 192);
 // that face is missing.
 void ApplyFlatStyle(QWidget* AWindow);
 
+// The game's face: 8-point "MS Sans Serif", 11 pixels high, or the desktop's
+// sans-serif where that face is missing.
+QFont FlatFont();
+
 // Gives AControl the size ASize, keeping its top and its horizontal centre:
 // the controls of the game's windows sit on laid-out centre lines.
 void ResizeOnCentreLine(QWidget* AControl, QSize ASize);

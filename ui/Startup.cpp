@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTranslator>
@@ -15,6 +17,7 @@
 
 #include "ui/AboutBox.h"
 #include "ui/Accessibility.h"
+#include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -181,12 +184,21 @@ TQuintaveoWindows StartQuintaveo() {
   QApplication::setApplicationDisplayName(QStringLiteral("Velzor Quintaveo"));
   QApplication::setDesktopFileName(QStringLiteral("velzor-quintaveo"));
   InstallPortuguese();
+  // Every control is drawn in the game's face. As the application's face it
+  // is the only one loaded: a control made before its window's style sheet
+  // reaches it (the size box's editor) would otherwise load the desktop's
+  // default face only to lay its text out once more.
+  QApplication::setFont(FlatFont());
   InstallAccessibility(); // before the windows: their roles come from it
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();
   DescribeMainWindow(windows.MainWindow.get());
   windows.AboutBox = new TAboutBox(windows.MainWindow.get());
   windows.MainWindow->SetAboutBox(windows.AboutBox);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quintaveo.png")));
+  // Read as the PNG it is: left to find the format itself, Qt's image reader
+  // would load every image plugin it has to ask each of them first.
+  QImageReader icon(QStringLiteral(":/icons/quintaveo.png"), "png");
+  icon.setAutoDetectImageFormat(false);
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
   return windows;
 }

@@ -73,6 +73,9 @@ private:
   // AAt inside AControl, in the box's coordinates: where a gesture sent
   // through the box's window lands on that control.
   QPoint InBox(const QWidget* AControl, QPoint AAt) const { return AControl->mapTo(FBox.data(), AAt); }
+  // The checks of componentsSitWhereTheLayoutPutsThem for one control, on the
+  // shown box.
+  void CheckComponent(const QString& name, const QRect& place, const QString& text, const QString& address, bool link);
 
   UrlCatcher FCatcher;
   std::unique_ptr<TMainWindow> FForm;
@@ -162,6 +165,13 @@ void AboutBoxTest::componentsSitWhereTheLayoutPutsThem() {
 
   QVERIFY(!FBox->isVisible()); // made hidden, shown only on request
   QCOMPARE(FBox->objectName(), QStringLiteral("Vo"));
+  // As the player sees it: what depends on the face is settled as the box is
+  // first shown.
+  WhileShown([&] { CheckComponent(name, place, text, address, link); });
+}
+
+void AboutBoxTest::CheckComponent(const QString& name, const QRect& place, const QString& text, const QString& address,
+                                  bool link) {
   auto* control = FBox->findChild<QWidget*>(name);
   QVERIFY2(control, qPrintable(name));
   QCOMPARE(control->parentWidget(), FBox.data());
@@ -241,11 +251,13 @@ void AboutBoxTest::boxIsAFixedSilverWindowWithoutCaptionButtons() {
   QVERIFY(flags & Qt::CustomizeWindowHint);
   QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                      Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint)));
-  QCOMPARE(FBox->palette().color(QPalette::Window), Silver);
-  // The style sheet must not paint over the silver.
-  const QImage shot = FBox->grab().toImage();
-  for (QPoint at : {QPoint(2, 2), QPoint(239, 140), QPoint(20, 90)})
-    QCOMPARE(shot.pixelColor(at), Silver);
+  WhileShown([this] {
+    QCOMPARE(FBox->palette().color(QPalette::Window), Silver);
+    // The style sheet must not paint over the silver.
+    const QImage shot = FBox->grab().toImage();
+    for (QPoint at : {QPoint(2, 2), QPoint(239, 140), QPoint(20, 90)})
+      QCOMPARE(shot.pixelColor(at), Silver);
+  });
 }
 
 void AboutBoxTest::logoShowsOnSilverWithItsWhiteSeeThrough() {
@@ -265,9 +277,11 @@ void AboutBoxTest::logoShowsOnSilverWithItsWhiteSeeThrough() {
   QVERIFY2(white.x() >= 0, "the logo has no white background to see through");
   QVERIFY2(darkest.x() >= 0, "the logo has no lettering");
 
-  const QImage shot = FBox->grab().toImage();
-  QCOMPARE(shot.pixelColor(InBox(FBox->URLImage1, white)), Silver);
-  QCOMPARE(shot.pixelColor(InBox(FBox->URLImage1, darkest)), logo.pixelColor(darkest));
+  WhileShown([&] {
+    const QImage shot = FBox->grab().toImage();
+    QCOMPARE(shot.pixelColor(InBox(FBox->URLImage1, white)), Silver);
+    QCOMPARE(shot.pixelColor(InBox(FBox->URLImage1, darkest)), logo.pixelColor(darkest));
+  });
 }
 
 void AboutBoxTest::aboutButtonShowsTheBoxModallyWithFecharFocused() {
@@ -363,12 +377,14 @@ void AboutBoxTest::reopeningShowsTheSameBoxAndLeavesTheGameAlone() {
   QTRY_VERIFY(!board->Busy());
   QCOMPARE(FForm->Movimentos->text(), QStringLiteral("1"));
   const std::string arrangement = board->Dump();
-  const QStringList firstSight = BoxContent(*FBox);
+  QStringList firstSight;
 
   for (int showing = 1; showing <= 3; ++showing) {
     QSignalSpy finished(FBox.data(), &QDialog::finished);
     WhileShown(
         [&] {
+          if (showing == 1)
+            firstSight = BoxContent(*FBox);
           QCOMPARE(BoxContent(*FBox), firstSight);
           QTRY_COMPARE(QApplication::focusWidget(), FBox->fsBitBtn1);
           if (showing == 2)
