@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
+#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -68,6 +69,8 @@ std::optional<TPcm> DecodeWave(const QByteArray& AImage) {
 QString SoundFailureLine(TSoundFailure AFailure, int AError) {
   const QString silent = QStringLiteral("; o jogo continua sem som.");
   switch (AFailure) {
+  case TSoundFailure::Library:
+    return QStringLiteral("VoQuintaveo: não foi possível carregar o libpulse (libpulse.so.0)") + silent;
   case TSoundFailure::MainLoop:
     return QStringLiteral("VoQuintaveo: não foi possível iniciar o ciclo principal do libpulse") + silent;
   case TSoundFailure::Context:
@@ -106,6 +109,75 @@ QString SoundFailureLine(TSoundFailure AFailure, int AError) {
   }
   return QStringLiteral("VoQuintaveo: não foi possível ligar ao servidor de som (%1)").arg(why) + silent;
 }
+
+namespace {
+
+// libpulse is loaded when the first chime is asked for, not linked: a game
+// that is never solved never loads it, and no start-up pays for loading it
+// and the codecs it brings in (over a millisecond on X11). These are the
+// calls the player makes.
+#define QUINTAVEO_PULSE_CALLS(X)                                                                                       \
+  X(pa_context_connect)                                                                                                \
+  X(pa_context_disconnect)                                                                                             \
+  X(pa_context_errno)                                                                                                  \
+  X(pa_context_get_state)                                                                                              \
+  X(pa_context_new_with_proplist)                                                                                      \
+  X(pa_context_set_state_callback)                                                                                     \
+  X(pa_context_unref)                                                                                                  \
+  X(pa_frame_size)                                                                                                     \
+  X(pa_operation_cancel)                                                                                               \
+  X(pa_operation_unref)                                                                                                \
+  X(pa_proplist_free)                                                                                                  \
+  X(pa_proplist_new)                                                                                                   \
+  X(pa_proplist_sets)                                                                                                  \
+  X(pa_stream_connect_playback)                                                                                        \
+  X(pa_stream_disconnect)                                                                                              \
+  X(pa_stream_drain)                                                                                                   \
+  X(pa_stream_get_state)                                                                                               \
+  X(pa_stream_new_with_proplist)                                                                                       \
+  X(pa_stream_set_state_callback)                                                                                      \
+  X(pa_stream_set_write_callback)                                                                                      \
+  X(pa_stream_unref)                                                                                                   \
+  X(pa_stream_writable_size)                                                                                           \
+  X(pa_stream_write)                                                                                                   \
+  X(pa_threaded_mainloop_free)                                                                                         \
+  X(pa_threaded_mainloop_get_api)                                                                                      \
+  X(pa_threaded_mainloop_new)                                                                                          \
+  X(pa_threaded_mainloop_set_name)                                                                                     \
+  X(pa_threaded_mainloop_start)                                                                                        \
+  X(pa_threaded_mainloop_stop)
+
+struct TPulse {
+#define QUINTAVEO_PULSE_MEMBER(AName) decltype(&::AName) AName = nullptr;
+  QUINTAVEO_PULSE_CALLS(QUINTAVEO_PULSE_MEMBER)
+#undef QUINTAVEO_PULSE_MEMBER
+};
+
+// libpulse's calls, loaded on first use; null when the library or one of the
+// calls is missing. The library stays loaded.
+const TPulse* LoadPulse() {
+  static const TPulse* const loaded = []() -> const TPulse* {
+    void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+      return nullptr;
+    static TPulse pulse;
+    bool complete = true;
+#define QUINTAVEO_PULSE_FIND(AName)                                                                                    \
+  pulse.AName = reinterpret_cast<decltype(pulse.AName)>(dlsym(library, #AName));                                       \
+  complete = complete && pulse.AName;
+    QUINTAVEO_PULSE_CALLS(QUINTAVEO_PULSE_FIND)
+#undef QUINTAVEO_PULSE_FIND
+    return complete ? &pulse : nullptr;
+  }();
+  return loaded;
+}
+
+// Requires LoadPulse() to have succeeded, as it has for every player that runs.
+const TPulse& Pa() {
+  return *LoadPulse();
+}
+
+} // namespace
 
 // The libpulse side: it opens a stream while a chime sounds and feeds it
 // from the mixer whenever the server asks. Everything below runs on the
@@ -156,29 +228,34 @@ private:
   std::atomic<std::shared_ptr<const TPcm>> FNext;
   int FWake = -1;
   pa_io_event* FWakeEvent = nullptr;
-  bool FWanted = false; // a chime waits for the server
+  bool FWanted = false;  // a chime waits for the server
+  bool FMissing = false; // libpulse could not be loaded
   // One line per player, whatever goes wrong how often.
   std::atomic<bool> FWarned{false};
 };
 
 TChimePlayer::TChimePlayer() {
-  FLoop = pa_threaded_mainloop_new();
+  if (!LoadPulse()) {
+    FMissing = true;
+    return;
+  }
+  FLoop = Pa().pa_threaded_mainloop_new();
   if (!FLoop)
     return;
-  pa_threaded_mainloop_set_name(FLoop, "chime");
+  Pa().pa_threaded_mainloop_set_name(FLoop, "chime");
   FWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (FWake >= 0) {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+    pa_mainloop_api* api = Pa().pa_threaded_mainloop_get_api(FLoop);
     FWakeEvent = api->io_new(api, FWake, PA_IO_EVENT_INPUT, &TChimePlayer::OnRequest, this);
   }
-  if (!FWakeEvent || pa_threaded_mainloop_start(FLoop) < 0) {
+  if (!FWakeEvent || Pa().pa_threaded_mainloop_start(FLoop) < 0) {
     if (FWakeEvent) {
-      pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+      pa_mainloop_api* api = Pa().pa_threaded_mainloop_get_api(FLoop);
       api->io_free(FWakeEvent);
     }
     if (FWake >= 0)
       close(FWake);
-    pa_threaded_mainloop_free(FLoop);
+    Pa().pa_threaded_mainloop_free(FLoop);
     FLoop = nullptr;
   }
 }
@@ -188,18 +265,18 @@ TChimePlayer::~TChimePlayer() {
     return;
   // The loop thread ends first, so no callback and no queued request can run
   // while, or after, what it would use is freed.
-  pa_threaded_mainloop_stop(FLoop);
+  Pa().pa_threaded_mainloop_stop(FLoop);
   CloseStream();
   DropContext();
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+  pa_mainloop_api* api = Pa().pa_threaded_mainloop_get_api(FLoop);
   api->io_free(FWakeEvent);
-  pa_threaded_mainloop_free(FLoop);
+  Pa().pa_threaded_mainloop_free(FLoop);
   close(FWake);
 }
 
 void TChimePlayer::Request(std::shared_ptr<const TPcm> APcm) {
   if (!FLoop) {
-    Warn(TSoundFailure::MainLoop);
+    Warn(FMissing ? TSoundFailure::Library : TSoundFailure::MainLoop);
     return;
   }
   // Never the loop's lock: a UI thread descheduled while holding it on a
@@ -219,45 +296,45 @@ void TChimePlayer::OnRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_fl
   self->FPcm = self->FNext.load();
   self->FWanted = true;
   // A context that failed or was ended stays dead: this request replaces it.
-  if (self->FContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(self->FContext)))
+  if (self->FContext && !PA_CONTEXT_IS_GOOD(Pa().pa_context_get_state(self->FContext)))
     self->DropContext();
   if (!self->FContext)
     self->Connect();
-  else if (pa_context_get_state(self->FContext) == PA_CONTEXT_READY)
+  else if (Pa().pa_context_get_state(self->FContext) == PA_CONTEXT_READY)
     self->Begin();
   // Otherwise the context is still connecting and starts the chime when ready.
 }
 
 void TChimePlayer::Connect() {
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velzor Quintaveo");
-  pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "velzor-quintaveo");
-  FContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(FLoop), nullptr, props);
-  pa_proplist_free(props);
+  pa_proplist* props = Pa().pa_proplist_new();
+  Pa().pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velzor Quintaveo");
+  Pa().pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "velzor-quintaveo");
+  FContext = Pa().pa_context_new_with_proplist(Pa().pa_threaded_mainloop_get_api(FLoop), nullptr, props);
+  Pa().pa_proplist_free(props);
   if (!FContext) {
     FWanted = false;
     Warn(TSoundFailure::Context);
     return;
   }
-  pa_context_set_state_callback(FContext, &TChimePlayer::OnContextState, this);
+  Pa().pa_context_set_state_callback(FContext, &TChimePlayer::OnContextState, this);
   // No autospawn and no retry: a missing server stays missing until the next
   // play request tries again, so nothing runs while nothing plays.
-  if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    Lost(pa_context_errno(FContext));
+  if (Pa().pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    Lost(Pa().pa_context_errno(FContext));
 }
 
 void TChimePlayer::OnContextState(pa_context* AContext, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
   if (AContext != self->FContext)
     return;
-  switch (pa_context_get_state(AContext)) {
+  switch (Pa().pa_context_get_state(AContext)) {
   case PA_CONTEXT_READY:
     if (self->FWanted)
       self->Begin();
     break;
   case PA_CONTEXT_FAILED:
   case PA_CONTEXT_TERMINATED:
-    self->Lost(pa_context_errno(AContext));
+    self->Lost(Pa().pa_context_errno(AContext));
     break;
   default:
     break;
@@ -296,8 +373,8 @@ void TChimePlayer::Begin() {
     CloseDraining();
     FDraining = std::exchange(FStream, nullptr);
     FDrainingOp = std::exchange(FDrain, nullptr);
-    pa_stream_set_write_callback(FDraining, nullptr, nullptr);
-    pa_stream_set_state_callback(FDraining, nullptr, nullptr);
+    Pa().pa_stream_set_write_callback(FDraining, nullptr, nullptr);
+    Pa().pa_stream_set_state_callback(FDraining, nullptr, nullptr);
     FMixer.emplace(FPcm->Channels);
     FMixer->Start(FPcm);
     OpenStream();
@@ -306,34 +383,34 @@ void TChimePlayer::Begin() {
   // The restart is the mixer's: the same stream plays on, so the new chime
   // follows what the server already holds with no stream to set up.
   FMixer->Start(FPcm);
-  if (pa_stream_get_state(FStream) == PA_STREAM_READY)
-    Feed(pa_stream_writable_size(FStream));
+  if (Pa().pa_stream_get_state(FStream) == PA_STREAM_READY)
+    Feed(Pa().pa_stream_writable_size(FStream));
 }
 
 void TChimePlayer::OpenStream() {
   FFormat = pa_sample_spec{PA_SAMPLE_S16NE, FPcm->Rate, FPcm->Channels};
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  FStream = pa_stream_new_with_proplist(FContext, "Chime", &FFormat, nullptr, props);
-  pa_proplist_free(props);
+  pa_proplist* props = Pa().pa_proplist_new();
+  Pa().pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+  FStream = Pa().pa_stream_new_with_proplist(FContext, "Chime", &FFormat, nullptr, props);
+  Pa().pa_proplist_free(props);
   if (!FStream) {
     FMixer.reset();
     return;
   }
-  pa_stream_set_state_callback(FStream, &TChimePlayer::OnStreamState, this);
-  pa_stream_set_write_callback(FStream, &TChimePlayer::OnWritable, this);
+  Pa().pa_stream_set_state_callback(FStream, &TChimePlayer::OnStreamState, this);
+  Pa().pa_stream_set_write_callback(FStream, &TChimePlayer::OnWritable, this);
   // A short buffer: a restart waits behind what the server holds of it.
   // Asked for as a latency, 20 ms topped up every 5 ms, of which the server
   // keeps about half queued, a restart sounds about as soon as a new stream
   // would, and the server's cycle, sized to match, stays well under the
   // desktop's. Started as soon as its first top-up is there.
-  const std::size_t frameBytes = pa_frame_size(&FFormat);
+  const std::size_t frameBytes = Pa().pa_frame_size(&FFormat);
   const auto bytes = [&](std::uint32_t AMs) {
     return static_cast<std::uint32_t>(std::max<std::size_t>(1, FFormat.rate * AMs / 1000) * frameBytes);
   };
   const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes(20), bytes(5), bytes(5),
                             static_cast<std::uint32_t>(-1)};
-  if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+  if (Pa().pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
     CloseStream();
 }
 
@@ -341,9 +418,9 @@ void TChimePlayer::OnStreamState(pa_stream* AStream, void* ASelf) {
   auto* self = static_cast<TChimePlayer*>(ASelf);
   if (AStream != self->FStream)
     return;
-  switch (pa_stream_get_state(AStream)) {
+  switch (Pa().pa_stream_get_state(AStream)) {
   case PA_STREAM_READY:
-    self->Feed(pa_stream_writable_size(AStream));
+    self->Feed(Pa().pa_stream_writable_size(AStream));
     break;
   case PA_STREAM_FAILED:
   case PA_STREAM_TERMINATED:
@@ -363,7 +440,7 @@ void TChimePlayer::OnWritable(pa_stream* AStream, std::size_t ABytes, void* ASel
 void TChimePlayer::Feed(std::size_t ABytes) {
   if (!FStream || !FMixer || FMixer->Idle() || ABytes == static_cast<std::size_t>(-1))
     return;
-  const std::size_t frameBytes = pa_frame_size(&FFormat);
+  const std::size_t frameBytes = Pa().pa_frame_size(&FFormat);
   const std::size_t frames = ABytes / frameBytes;
   if (frames == 0)
     return;
@@ -371,7 +448,7 @@ void TChimePlayer::Feed(std::size_t ABytes) {
   const std::size_t sounding = FMixer->Mix(FBuffer.data(), frames);
   // libpulse copies the samples.
   if (sounding > 0 &&
-      pa_stream_write(FStream, FBuffer.data(), sounding * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+      Pa().pa_stream_write(FStream, FBuffer.data(), sounding * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
     CloseStream();
     return;
   }
@@ -379,7 +456,7 @@ void TChimePlayer::Feed(std::size_t ABytes) {
     return;
   // The chime has ended in the mixer: once the server has played it out the
   // stream goes, so none stays open while nothing sounds.
-  FDrain = pa_stream_drain(FStream, &TChimePlayer::OnDrained, this);
+  FDrain = Pa().pa_stream_drain(FStream, &TChimePlayer::OnDrained, this);
   if (!FDrain)
     CloseStream();
 }
@@ -392,7 +469,7 @@ void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
   }
   if (AStream != self->FStream || !self->FDrain)
     return;
-  pa_operation_unref(self->FDrain);
+  Pa().pa_operation_unref(self->FDrain);
   self->FDrain = nullptr;
   self->CloseStream();
 }
@@ -400,24 +477,24 @@ void TChimePlayer::OnDrained(pa_stream* AStream, int, void* ASelf) {
 void TChimePlayer::CloseStream() {
   FMixer.reset();
   if (FDrain) {
-    pa_operation_cancel(FDrain);
-    pa_operation_unref(FDrain);
+    Pa().pa_operation_cancel(FDrain);
+    Pa().pa_operation_unref(FDrain);
     FDrain = nullptr;
   }
   if (!FStream)
     return;
-  pa_stream_set_write_callback(FStream, nullptr, nullptr);
-  if (pa_stream_get_state(FStream) == PA_STREAM_CREATING) {
+  Pa().pa_stream_set_write_callback(FStream, nullptr, nullptr);
+  if (Pa().pa_stream_get_state(FStream) == PA_STREAM_CREATING) {
     // Not on the server yet, so it cannot be closed yet: it is closed as soon
     // as it gets there, or it would stay open for good.
-    pa_stream_set_state_callback(FStream, &TChimePlayer::OnAbandonedState, nullptr);
+    Pa().pa_stream_set_state_callback(FStream, &TChimePlayer::OnAbandonedState, nullptr);
   } else {
-    pa_stream_set_state_callback(FStream, nullptr, nullptr);
-    if (pa_stream_get_state(FStream) == PA_STREAM_READY)
-      pa_stream_disconnect(FStream);
+    Pa().pa_stream_set_state_callback(FStream, nullptr, nullptr);
+    if (Pa().pa_stream_get_state(FStream) == PA_STREAM_READY)
+      Pa().pa_stream_disconnect(FStream);
   }
   // The context keeps an abandoned stream until it has ended.
-  pa_stream_unref(FStream);
+  Pa().pa_stream_unref(FStream);
   FStream = nullptr;
 }
 
@@ -425,19 +502,19 @@ void TChimePlayer::CloseDraining() {
   if (!FDraining)
     return;
   if (FDrainingOp) {
-    pa_operation_cancel(FDrainingOp);
-    pa_operation_unref(FDrainingOp);
+    Pa().pa_operation_cancel(FDrainingOp);
+    Pa().pa_operation_unref(FDrainingOp);
     FDrainingOp = nullptr;
   }
-  if (pa_stream_get_state(FDraining) == PA_STREAM_READY)
-    pa_stream_disconnect(FDraining);
-  pa_stream_unref(FDraining);
+  if (Pa().pa_stream_get_state(FDraining) == PA_STREAM_READY)
+    Pa().pa_stream_disconnect(FDraining);
+  Pa().pa_stream_unref(FDraining);
   FDraining = nullptr;
 }
 
 void TChimePlayer::OnAbandonedState(pa_stream* AStream, void*) {
-  if (pa_stream_get_state(AStream) == PA_STREAM_READY)
-    pa_stream_disconnect(AStream);
+  if (Pa().pa_stream_get_state(AStream) == PA_STREAM_READY)
+    Pa().pa_stream_disconnect(AStream);
 }
 
 void TChimePlayer::DropContext() {
@@ -445,9 +522,9 @@ void TChimePlayer::DropContext() {
     return;
   CloseStream();
   CloseDraining();
-  pa_context_set_state_callback(FContext, nullptr, nullptr);
-  pa_context_disconnect(FContext);
-  pa_context_unref(FContext);
+  Pa().pa_context_set_state_callback(FContext, nullptr, nullptr);
+  Pa().pa_context_disconnect(FContext);
+  Pa().pa_context_unref(FContext);
   FContext = nullptr;
 }
 

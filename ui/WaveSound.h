@@ -29,6 +29,7 @@ std::optional<TPcm> DecodeWave(const QByteArray& AImage);
 
 // What kept a chime from the sound server.
 enum class TSoundFailure {
+  Library,    // libpulse itself could not be loaded
   MainLoop,   // libpulse's main loop thread did not start
   Context,    // libpulse could not make a context object
   Connection, // the server could not be reached or dropped the connection

@@ -13,6 +13,7 @@
 #include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
+#include "ui/WaveSound.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -20,7 +21,7 @@ private slots:
   void namesTheGameAndGivesItItsIcon();
   void leavesTheAboutBoxHiddenAsTheMainWindowsChild();
   void qtsOwnTextsAreEuropeanPortuguese();
-  void loadsNoWaylandLibraryOffWayland();
+  void loadsNoLibraryItHasNoUseForYet();
 };
 
 void StartupTest::namesTheGameAndGivesItItsIcon() {
@@ -90,17 +91,28 @@ void StartupTest::qtsOwnTextsAreEuropeanPortuguese() {
   QLocale::setDefault(QLocale::c());
 }
 
-void StartupTest::loadsNoWaylandLibraryOffWayland() {
+void StartupTest::loadsNoLibraryItHasNoUseForYet() {
   // Off Wayland the game has no use for libwayland; on Wayland Qt's own
-  // plugin brings it. Linked in, it would cost every X11 start-up its loading.
+  // plugin brings it. libpulse serves the chime, and only the first chime
+  // needs it. Linked in, either would cost every X11 start-up its loading.
+  const auto loaded = [](const char* ALibrary) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+      qFatal("cannot read /proc/self/maps");
+    const QByteArray mapped = maps.readAll();
+    if (!mapped.contains("libQt6Widgets")) // the file lists libraries at all
+      qFatal("/proc/self/maps lists no libraries");
+    return mapped.contains(ALibrary);
+  };
   const TQuintaveoWindows windows = StartQuintaveo();
   windows.MainWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(windows.MainWindow.get()));
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  QVERIFY(maps.open(QIODevice::ReadOnly));
-  const QByteArray mapped = maps.readAll();
-  QVERIFY(mapped.contains("libQt6Widgets")); // the file lists libraries at all
-  QVERIFY2(!mapped.contains("libwayland-client"), "libwayland-client is loaded");
+  QVERIFY2(!loaded("libwayland-client"), "libwayland-client is loaded");
+  QVERIFY2(!loaded("libpulse"), "libpulse is loaded before any chime");
+
+  // The first chime asked for brings it, whether or not a server answers.
+  windows.MainWindow->w1->Play();
+  QVERIFY2(loaded("libpulse.so.0"), "the first chime did not load libpulse");
 }
 
 QTEST_MAIN(StartupTest)

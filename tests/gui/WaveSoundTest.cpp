@@ -220,6 +220,9 @@ void WaveSoundTest::failureLinesArePortugueseAndSayWhatFailed_data() {
   QTest::addColumn<TSoundFailure>("failure");
   QTest::addColumn<int>("error");
   QTest::addColumn<QString>("line");
+  QTest::newRow("no library") << TSoundFailure::Library << 0
+                              << QStringLiteral("VoQuintaveo: não foi possível carregar o libpulse (libpulse.so.0); "
+                                                "o jogo continua sem som.");
   QTest::newRow("main loop") << TSoundFailure::MainLoop << 0
                              << QStringLiteral("VoQuintaveo: não foi possível iniciar o ciclo principal do libpulse; "
                                                "o jogo continua sem som.");
