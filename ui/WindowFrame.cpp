@@ -20,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 #include <wayland-client.h>
@@ -59,18 +61,40 @@ xcb_connection_t* X11Connection() {
 
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_atom_t InternAtom(xcb_connection_t* AConnection, const char* AName) {
-  const XcbReply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(
-          AConnection, xcb_intern_atom(AConnection, 0, static_cast<std::uint16_t>(std::strlen(AName)), AName), nullptr),
-      &std::free);
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+// The atoms named. The first showing waits for every round trip to the X
+// server: each atom is asked for once per connection, and those not yet
+// known all in one round trip. Requires the UI thread.
+std::map<std::string, xcb_atom_t, std::less<>>& KnownAtoms(xcb_connection_t* AConnection) {
+  static xcb_connection_t* knownOn = nullptr;
+  static std::map<std::string, xcb_atom_t, std::less<>> known;
+  if (knownOn != AConnection) {
+    knownOn = AConnection;
+    known.clear();
+  }
+  return known;
 }
 
-xcb_window_t RootOf(xcb_connection_t* AConnection, xcb_window_t AWindow) {
-  const XcbReply<xcb_query_tree_reply_t> reply(
-      xcb_query_tree_reply(AConnection, xcb_query_tree(AConnection, AWindow), nullptr), &std::free);
-  return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
+template <std::size_t N>
+std::array<xcb_atom_t, N> InternAtoms(xcb_connection_t* AConnection, const std::array<const char*, N>& ANames) {
+  auto& known = KnownAtoms(AConnection);
+  std::array<std::optional<xcb_intern_atom_cookie_t>, N> cookies{};
+  for (std::size_t i = 0; i < N; ++i)
+    if (!known.contains(ANames[i]))
+      cookies[i] = xcb_intern_atom(AConnection, 0, static_cast<std::uint16_t>(std::strlen(ANames[i])), ANames[i]);
+  std::array<xcb_atom_t, N> atoms{};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (cookies[i]) {
+      const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(AConnection, *cookies[i], nullptr),
+                                                    &std::free);
+      if (!reply) {
+        atoms[i] = XCB_ATOM_NONE; // asked again next time
+        continue;
+      }
+      known[ANames[i]] = reply->atom;
+    }
+    atoms[i] = known.find(ANames[i])->second;
+  }
+  return atoms;
 }
 
 // The 32-bit values of AWindow's property AProperty of type AType.
@@ -116,19 +140,21 @@ void SetWindowGravity(xcb_connection_t* AConnection, xcb_window_t AWindow, xcb_g
 // Qt's window flags cannot say "move and close": any close button it is
 // asked for brings resizing and the window menu with it. So the hints are
 // written here, over Qt's, every time the window is about to be mapped.
-void WriteMoveCloseHints(QWidget* AWindow) {
-  xcb_connection_t* connection = X11Connection();
-  if (!connection)
-    return;
-  const auto window = static_cast<xcb_window_t>(AWindow->winId());
-  const xcb_atom_t hintsAtom = InternAtom(connection, "_MOTIF_WM_HINTS");
-  if (hintsAtom == XCB_ATOM_NONE)
+// Requires the atom _MOTIF_WM_HINTS.
+void WriteMoveCloseHints(xcb_connection_t* AConnection, xcb_window_t AWindow, xcb_atom_t AHintsAtom) {
+  if (AHintsAtom == XCB_ATOM_NONE)
     return;
   const std::array<std::uint32_t, 5> hints = {MwmHintsFunctions | MwmHintsDecorations, MwmFuncMove | MwmFuncClose,
                                               MwmDecorBorder | MwmDecorTitle, 0, 0};
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32,
+  xcb_change_property(AConnection, XCB_PROP_MODE_REPLACE, AWindow, AHintsAtom, AHintsAtom, 32,
                       static_cast<std::uint32_t>(hints.size()), hints.data());
-  xcb_flush(connection);
+  xcb_flush(AConnection);
+}
+
+void WriteMoveCloseHints(QWidget* AWindow) {
+  if (xcb_connection_t* connection = X11Connection())
+    WriteMoveCloseHints(connection, static_cast<xcb_window_t>(AWindow->winId()),
+                        InternAtoms<1>(connection, {"_MOTIF_WM_HINTS"})[0]);
 }
 
 // The game's caption bar, for a compositor that draws none: the title in
@@ -412,12 +438,14 @@ QMargins ExpectedFrameMargins(QWidget* AWindow) {
   if (!connection)
     return {};
   const auto window = static_cast<xcb_window_t>(AWindow->winId());
+  // All asked for in one round trip to the server.
+  const xcb_query_tree_cookie_t tree = xcb_query_tree(connection, window);
+  const auto [hints, request, extents, supported] = InternAtoms<4>(
+      connection, {"_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED"});
+  const XcbReply<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(connection, tree, nullptr), &std::free);
+  const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
   // The frame a window manager draws follows the hints: they go first.
-  WriteMoveCloseHints(AWindow);
-  const xcb_atom_t request = InternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_atom_t extents = InternAtom(connection, "_NET_FRAME_EXTENTS");
-  const xcb_atom_t supported = InternAtom(connection, "_NET_SUPPORTED");
-  const xcb_window_t root = RootOf(connection, window);
+  WriteMoveCloseHints(connection, window, hints);
   if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
     return {};
   // Only a window manager that says it answers is asked, so that a bare X
