@@ -233,6 +233,7 @@ protected:
     switch (AEvent->type()) {
     case QEvent::Show: // sent before the native window is mapped
       WriteMoveCloseHints(FWindow);
+      KeepSizeStepsOnFixedSize();
       LetCompositorSizeRule();
       if (FWindow->windowHandle() && FWatched != FWindow->windowHandle()) {
         FWatched = FWindow->windowHandle();
@@ -260,6 +261,13 @@ private:
   static constexpr Qt::WindowStates FullSize = Qt::WindowMaximized | Qt::WindowFullScreen;
 
   QSize FixedSize() const { return FWindow->minimumSize(); }
+
+  // At a fractional scale Qt asks for size steps of whole device pixels
+  // counted from a base size of its own (two from -2 at 1.5), and the window
+  // managers that keep to steps (metacity, marco) grow an odd-sized window by
+  // a pixel past its largest size: its frame then sits off the centre it was
+  // placed on. Steps counted from the fixed size itself allow that size.
+  void KeepSizeStepsOnFixedSize() { FWindow->setBaseSize(FixedSize()); }
 
   // Equal least and largest sizes tell a compositor that the window neither
   // grows nor shrinks: mutter then offers neither maximise nor resize. Weston

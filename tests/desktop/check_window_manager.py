@@ -10,6 +10,7 @@ Usage: check_window_manager.py GAME WINDOW_MANAGER   (metacity, openbox or kwin_
 Everything started here is stopped again, pass or fail; a server or window
 manager that cannot start fails the test.
 """
+import math
 import os
 import pathlib
 import re
@@ -149,6 +150,14 @@ class WindowManager(unittest.TestCase):
         self.assertLessEqual(abs(frame_x2 - area_x2), 2, message)
         self.assertLessEqual(abs(frame_y2 - area_y2), 2, message)
 
+    def expect_size_as_asked(self, window, size, scale):
+        # Qt asks for the logical size times the scale, rounded half up, and
+        # places the window for that size. At 1.5 it also asks for size steps
+        # of two device pixels, which metacity keeps to: an odd size asked for
+        # must not grow the frame a pixel past the centre it was placed on.
+        asked = tuple(math.floor(side * scale + 0.5) for side in size)
+        self.assertEqual(self.client_rect(window)[2:], asked)
+
     def kwin_numbers_equal_captions(self):
         """KWin before 6 adds " <2>" to the caption of any window whose title
         another window shares, dialogs included; only the types of desktop
@@ -262,13 +271,13 @@ class WindowManager(unittest.TestCase):
                                                {"QT_QPA_PLATFORM": "xcb", "QT_SCALE_FACTOR": str(scale)})
                 self.stderr_path = self.session.log("game")
                 try:
-                    # Qt asks for size steps of two device pixels at 1.5, and
-                    # metacity keeps to them: a pixel wider than asked.
                     main = self.wait_window(tuple(side * scale for side in MAIN_SIZE), slack=2)
+                    self.expect_size_as_asked(main, MAIN_SIZE, scale)
                     self.expect_frame_centred(main)
                     self.tool(["xdotool", "mousemove", "--window", str(main), str(round(ABOUT_BUTTON[0] * scale)),
                                str(round(ABOUT_BUTTON[1] * scale)), "click", "1"])
                     box = self.wait_window(tuple(side * scale for side in ABOUT_SIZE), slack=2)
+                    self.expect_size_as_asked(box, ABOUT_SIZE, scale)
                     self.expect_frame_centred(box)
                     self.alt_f4(box)
                     wait_for("the about box to close", lambda: box not in self.windows())
