@@ -197,6 +197,23 @@ void TAboutBox::ComeBack() {
     native->setWindowStates(native->windowStates() & ~Qt::WindowMinimized);
   raise();
   activateWindow(); // an X window manager restores a minimised window it activates
+  QTimer::singleShot(ActivationWait, this, &TAboutBox::ShowAnewIfRefused);
+}
+
+void TAboutBox::ShowAnewIfRefused() {
+  // mutter refuses every Wayland activation whose token names no surface,
+  // and Qt 6.4 never names one: the box stays minimised while the window it
+  // blocks holds the focus. A window shown anew is one the desktop never
+  // minimised, and it gets the focus over its focused parent. Only once the
+  // activation had its chance: a desktop that honours it (KWin) keeps the box
+  // where the player left it, where a new window is placed afresh.
+  const QWidget* blocked = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!isVisible() || isActiveWindow() || !blocked || QGuiApplication::focusWindow() != blocked->windowHandle())
+    return;
+  // QDialog's own hiding would end the modal showing; QWidget's only takes
+  // the window off the screen.
+  QWidget::setVisible(false);
+  QWidget::setVisible(true);
 }
 
 void TAboutBox::fsBitBtn1Click() {

@@ -52,6 +52,11 @@ private:
   // Brings the open box back to the front, active, if the desktop minimised
   // or hid it.
   void ComeBack();
+  // Shows the box again as a new window when the desktop left it out of
+  // reach after ComeBack.
+  void ShowAnewIfRefused();
+  // How long the desktop has to honour ComeBack's activation.
+  static constexpr int ActivationWait = 300; // ms
 
   std::unique_ptr<Ui::TAboutBox> ui;
   std::unique_ptr<QAbstractNativeEventFilter> FClickWatcher;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -491,20 +492,32 @@ void AboutBoxTest::firstShowingIsScreenCentredAndLaterOnesWhereItWasLeft() {
 QTEST_MAIN(AboutBoxTest)
 void AboutBoxTest::boxPutAwayByTheDesktopComesBackWhenTheGameIsFocused_data() {
   QTest::addColumn<bool>("minimised");
+  QTest::addColumn<bool>("refused");
   // Minimised through its window state, as an X window manager reports it;
   // or only deactivated, as a Wayland compositor that hides a window
-  // without telling the client leaves it.
-  QTest::newRow("minimised") << true;
-  QTest::newRow("hidden unannounced") << false;
+  // without telling the client leaves it. Refused: the desktop ignores the
+  // box's own request to be activated, as mutter does every one Qt 6.4
+  // sends on Wayland.
+  QTest::newRow("minimised") << true << false;
+  QTest::newRow("hidden unannounced") << false << false;
+  QTest::newRow("minimised, activation refused") << true << true;
+  QTest::newRow("hidden unannounced, activation refused") << false << true;
 }
 
 void AboutBoxTest::boxPutAwayByTheDesktopComesBackWhenTheGameIsFocused() {
   QFETCH(bool, minimised);
+  QFETCH(bool, refused);
   const std::string before = FForm->FBoard->Dump();
   WhileShown([&] {
     QTRY_VERIFY(FBox->isActiveWindow());
     if (minimised)
       FBox->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    if (refused) {
+      // Qt then drops the box's activation requests before the window system
+      // sees them; only a window shown anew is activated.
+      FBox->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+      QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^requestActivate\\(\\) called for .*")));
+    }
     // The desktop gives the main window the focus, as when the player
     // clicks it.
     QSignalSpy focused(qApp, &QGuiApplication::focusWindowChanged);
