@@ -267,7 +267,11 @@ private:
   // managers that keep to steps (metacity, marco) grow an odd-sized window by
   // a pixel past its largest size: its frame then sits off the centre it was
   // placed on. Steps counted from the fixed size itself allow that size.
-  void KeepSizeStepsOnFixedSize() { FWindow->setBaseSize(FixedSize()); }
+  // Only X11 has size steps; other platforms would warn of a hint they lack.
+  void KeepSizeStepsOnFixedSize() {
+    if (OnX11())
+      FWindow->setBaseSize(FixedSize());
+  }
 
   // Equal least and largest sizes tell a compositor that the window neither
   // grows nor shrinks: mutter then offers neither maximise nor resize. Weston
