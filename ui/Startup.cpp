@@ -19,6 +19,7 @@
 #include "ui/Accessibility.h"
 #include "ui/FlatControls.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ TQuintaveoWindows StartQuintaveo() {
   // default face only to lay its text out once more.
   QApplication::setFont(FlatFont());
   InstallAccessibility(); // before the windows: their roles come from it
+  AskMainFrameAhead();
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();
   DescribeMainWindow(windows.MainWindow.get());

@@ -445,44 +445,51 @@ QPoint CentredFrameCorner(const QRect& AArea, const QSize& AFrameSize) {
   return CentredClientCorner(AArea, AArea.topLeft(), AFrameSize, {}, 1.0, 0.0);
 }
 
-QMargins ExpectedFrameMargins(QWidget* AWindow) {
-  xcb_connection_t* connection = X11Connection();
-  if (!connection)
-    return {};
-  const auto window = static_cast<xcb_window_t>(AWindow->winId());
-  // All asked for in one round trip to the server.
-  const xcb_query_tree_cookie_t tree = xcb_query_tree(connection, window);
-  const auto [hints, request, extents, supported] = InternAtoms<4>(
-      connection, {"_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED"});
-  const XcbReply<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(connection, tree, nullptr), &std::free);
-  const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
-  // The frame a window manager draws follows the hints: they go first.
-  WriteMoveCloseHints(connection, window, hints);
-  if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
-    return {};
-  // Only a window manager that says it answers is asked, so that a bare X
-  // server costs no wait.
-  const std::vector<std::uint32_t> features = ReadCardinals(connection, root, supported, XCB_ATOM_ATOM);
-  if (std::find(features.begin(), features.end(), request) == features.end())
-    return {};
+namespace {
 
-  xcb_delete_property(connection, window, extents);
+// The atoms a frame-extent request uses, in one round trip.
+struct TFrameAtoms {
+  xcb_atom_t Hints, Request, Extents, Supported;
+};
+
+TFrameAtoms FrameAtoms(xcb_connection_t* AConnection) {
+  const auto [hints, request, extents, supported] = InternAtoms<4>(
+      AConnection, {"_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED"});
+  return {hints, request, extents, supported};
+}
+
+// Whether the window manager on ARoot says it answers frame-extent requests.
+// Only one that says so is asked, so that a bare X server costs no wait.
+bool AnswersFrameRequests(xcb_connection_t* AConnection, xcb_window_t ARoot, const TFrameAtoms& AAtoms) {
+  if (AAtoms.Request == XCB_ATOM_NONE || AAtoms.Extents == XCB_ATOM_NONE || ARoot == XCB_WINDOW_NONE)
+    return false;
+  const std::vector<std::uint32_t> features = ReadCardinals(AConnection, ARoot, AAtoms.Supported, XCB_ATOM_ATOM);
+  return std::find(features.begin(), features.end(), AAtoms.Request) != features.end();
+}
+
+void RequestFrameExtents(xcb_connection_t* AConnection, xcb_window_t ARoot, xcb_window_t AWindow,
+                         const TFrameAtoms& AAtoms) {
+  xcb_delete_property(AConnection, AWindow, AAtoms.Extents);
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
-  message.window = window;
-  message.type = request;
-  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+  message.window = AWindow;
+  message.type = AAtoms.Request;
+  xcb_send_event(AConnection, 0, ARoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&message));
-  xcb_flush(connection);
+  xcb_flush(AConnection);
+}
 
+// The window manager's answer to a request for AWindow, waited for; empty if
+// none comes.
+QMargins AwaitFrameExtents(xcb_connection_t* AConnection, xcb_window_t AWindow, const TFrameAtoms& AAtoms) {
   QElapsedTimer waited;
   waited.start();
-  // A window manager at ease answers within a millisecond or two, and the
-  // first showing waits for it: looked for often at first, then less.
+  // A window manager at ease answers within a millisecond or two: looked for
+  // often at first, then less.
   unsigned long pause = 100; // microseconds
   while (waited.elapsed() < FrameExtentsWaitMs) {
-    const std::vector<std::uint32_t> sides = ReadCardinals(connection, window, extents, XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> sides = ReadCardinals(AConnection, AWindow, AAtoms.Extents, XCB_ATOM_CARDINAL);
     if (sides.size() == 4) // left, right, top, bottom
       return {static_cast<int>(sides[0]), static_cast<int>(sides[2]), static_cast<int>(sides[1]),
               static_cast<int>(sides[3])};
@@ -490,6 +497,83 @@ QMargins ExpectedFrameMargins(QWidget* AWindow) {
     pause = std::min(pause * 2, 4000UL);
   }
   return {};
+}
+
+// An unmapped stand-in for the main window that the window manager was asked
+// about before the windows were built; none once its answer has been used.
+struct TFrameAhead {
+  xcb_connection_t* Connection = nullptr;
+  xcb_window_t Window = XCB_WINDOW_NONE;
+  xcb_window_t Root = XCB_WINDOW_NONE;
+};
+
+TFrameAhead& FrameAhead() {
+  static TFrameAhead ahead;
+  return ahead;
+}
+
+// The answer about the stand-in, when AWindow is a main window on the same
+// connection and root; the stand-in is gone afterwards either way.
+std::optional<QMargins> TakeFrameAhead(QWidget* AWindow, xcb_connection_t* AConnection, xcb_window_t ARoot,
+                                       const TFrameAtoms& AAtoms) {
+  TFrameAhead& ahead = FrameAhead();
+  if (ahead.Window == XCB_WINDOW_NONE || AWindow->windowType() != Qt::Window)
+    return std::nullopt;
+  std::optional<QMargins> frame;
+  if (ahead.Connection == AConnection && ahead.Root == ARoot)
+    frame = AwaitFrameExtents(AConnection, ahead.Window, AAtoms);
+  if (ahead.Connection == AConnection)
+    xcb_destroy_window(AConnection, ahead.Window);
+  ahead = {};
+  return frame;
+}
+
+} // namespace
+
+void AskMainFrameAhead() {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection || FrameAhead().Window != XCB_WINDOW_NONE)
+    return;
+  // Qt's windows live on the connection's first screen.
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (!screen)
+    return;
+  const TFrameAtoms atoms = FrameAtoms(connection);
+  if (!AnswersFrameRequests(connection, screen->root, atoms))
+    return;
+  // What the window manager draws follows the window's kind and what it may
+  // do: a normal window that may only be moved and closed, as the main
+  // window will say it is.
+  const auto [type, normal] = InternAtoms<2>(connection, {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL"});
+  const xcb_window_t window = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  if (type != XCB_ATOM_NONE && normal != XCB_ATOM_NONE)
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &normal);
+  WriteMoveCloseHints(connection, window, atoms.Hints);
+  RequestFrameExtents(connection, screen->root, window, atoms);
+  FrameAhead() = {connection, window, screen->root};
+}
+
+QMargins ExpectedFrameMargins(QWidget* AWindow) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection)
+    return {};
+  const auto window = static_cast<xcb_window_t>(AWindow->winId());
+  // All asked for in one round trip to the server.
+  const xcb_query_tree_cookie_t tree = xcb_query_tree(connection, window);
+  const TFrameAtoms atoms = FrameAtoms(connection);
+  const XcbReply<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(connection, tree, nullptr), &std::free);
+  const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
+  // The frame a window manager draws follows the hints: they go first.
+  WriteMoveCloseHints(connection, window, atoms.Hints);
+  // The main window's answer has most likely come while it was built.
+  if (const std::optional<QMargins> ahead = TakeFrameAhead(AWindow, connection, root, atoms))
+    return *ahead;
+  if (!AnswersFrameRequests(connection, root, atoms))
+    return {};
+  RequestFrameExtents(connection, root, window, atoms);
+  return AwaitFrameExtents(connection, window, atoms);
 }
 
 void ShowFrameCentred(QWidget* AWindow, const QScreen* AScreen, const std::function<void()>& AShow) {

@@ -53,4 +53,11 @@ QPoint CentredClientCorner(const QRect& AArea, const QPoint& AOrigin, const QSiz
 
 // The borders the X window manager will put around AWindow, asked for before
 // it is mapped; empty when no window manager answers or on another platform.
+// For a main window, the answer AskMainFrameAhead asked for, if it did.
 QMargins ExpectedFrameMargins(QWidget* AWindow);
+
+// Asks the X window manager, before the windows are built, what frame it
+// will draw around a main window that may only be moved and closed: its
+// answer then comes while they are built, and the first showing need not
+// wait for it. Nothing off X11 or where no window manager answers.
+void AskMainFrameAhead();
