@@ -100,10 +100,12 @@ std::array<xcb_atom_t, N> InternAtoms(xcb_connection_t* AConnection, const std::
 // The 32-bit values of AWindow's property AProperty of type AType.
 std::vector<std::uint32_t> ReadCardinals(xcb_connection_t* AConnection, xcb_window_t AWindow, xcb_atom_t AProperty,
                                          xcb_atom_t AType) {
+  // An error (a window gone) is taken here, not left for Qt to report.
+  xcb_generic_error_t* error = nullptr;
   const XcbReply<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(AConnection, xcb_get_property(AConnection, 0, AWindow, AProperty, AType, 0, 1024),
-                             nullptr),
+      xcb_get_property_reply(AConnection, xcb_get_property(AConnection, 0, AWindow, AProperty, AType, 0, 1024), &error),
       &std::free);
+  std::free(error);
   if (!reply || reply->format != 32 || reply->type != AType)
     return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -449,19 +451,26 @@ namespace {
 
 // The atoms a frame-extent request uses, in one round trip.
 struct TFrameAtoms {
-  xcb_atom_t Hints, Request, Extents, Supported;
+  xcb_atom_t Hints, Request, Extents, Supported, Check;
 };
 
 TFrameAtoms FrameAtoms(xcb_connection_t* AConnection) {
-  const auto [hints, request, extents, supported] = InternAtoms<4>(
-      AConnection, {"_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED"});
-  return {hints, request, extents, supported};
+  const auto [hints, request, extents, supported, check] =
+      InternAtoms<5>(AConnection, {"_MOTIF_WM_HINTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS",
+                                   "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"});
+  return {hints, request, extents, supported, check};
 }
 
-// Whether the window manager on ARoot says it answers frame-extent requests.
-// Only one that says so is asked, so that a bare X server costs no wait.
+// Whether a window manager runs on ARoot that says it answers frame-extent
+// requests. Only one that says so is asked, so that a bare X server costs no
+// wait; and only a living one: a window manager that ended leaves its list
+// on the root, and would keep the first showing waiting for a second. A
+// living one's check window names itself.
 bool AnswersFrameRequests(xcb_connection_t* AConnection, xcb_window_t ARoot, const TFrameAtoms& AAtoms) {
   if (AAtoms.Request == XCB_ATOM_NONE || AAtoms.Extents == XCB_ATOM_NONE || ARoot == XCB_WINDOW_NONE)
+    return false;
+  const std::vector<std::uint32_t> check = ReadCardinals(AConnection, ARoot, AAtoms.Check, XCB_ATOM_WINDOW);
+  if (check.size() != 1 || ReadCardinals(AConnection, check[0], AAtoms.Check, XCB_ATOM_WINDOW) != check)
     return false;
   const std::vector<std::uint32_t> features = ReadCardinals(AConnection, ARoot, AAtoms.Supported, XCB_ATOM_ATOM);
   return std::find(features.begin(), features.end(), AAtoms.Request) != features.end();
