@@ -16,6 +16,7 @@ packages=(
   build-essential debhelper lintian git
   weston qt6-wayland # the Wayland test: headless compositor, Qt's client plugin
   libxcb1-dev # the window-manager hints and frame request, on Qt's own X connection
+  libfontconfig-dev # start-up loads fontconfig's configuration on a thread of its own
   libwayland-dev # whether a Wayland compositor draws the captions itself
   metacity openbox x11-utils xdotool wmctrl # the X window-manager test: two real window managers, xprop/xwininfo, Alt+F4, state requests
   kwin-x11 kwin-style-breeze # and KWin with its Breeze borders: it does not tell its borders before it maps a window

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ui/AboutBox.h"
@@ -168,9 +170,35 @@ void InstallPortuguese() {
   }
 }
 
+// Fontconfig reads its configuration and font caches the first time a font
+// is needed, which the main window's first text is: about a third of the
+// work before the window maps, none of it waiting for anything the game
+// builds. Begun on a thread of its own before the application connects to
+// the window system, it runs beside that connection; Qt's own call then
+// finds it done. Finished before the windows are built, and at exit at the
+// latest, so the thread never outlives start-up.
+class TFontConfigWarmer {
+public:
+  ~TFontConfigWarmer() { Finish(); }
+  void Start() {
+    if (!FThread.joinable())
+      FThread = std::thread([] { FcInit(); });
+  }
+  void Finish() {
+    if (FThread.joinable())
+      FThread.join();
+  }
+
+private:
+  std::thread FThread;
+};
+
+TFontConfigWarmer GFontConfig;
+
 } // namespace
 
 std::unique_ptr<QApplication> OpenApplication(int& AArgc, char** AArgv) {
+  GFontConfig.Start();
   HoldStderr();
   GPrevious = qInstallMessageHandler(WatchMessage);
   auto app = std::make_unique<QApplication>(AArgc, AArgv);
@@ -192,6 +220,7 @@ TQuintaveoWindows StartQuintaveo() {
   QApplication::setFont(FlatFont());
   InstallAccessibility(); // before the windows: their roles come from it
   AskMainFrameAhead();
+  GFontConfig.Finish();
   TQuintaveoWindows windows;
   windows.MainWindow = std::make_unique<TMainWindow>();
   DescribeMainWindow(windows.MainWindow.get());
