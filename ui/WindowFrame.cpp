@@ -61,9 +61,7 @@ xcb_connection_t* X11Connection() {
 
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
-// The atoms named. The first showing waits for every round trip to the X
-// server: each atom is asked for once per connection, and those not yet
-// known all in one round trip. Requires the UI thread.
+// The atoms already asked for on AConnection, by name. Requires the UI thread.
 std::map<std::string, xcb_atom_t, std::less<>>& KnownAtoms(xcb_connection_t* AConnection) {
   static xcb_connection_t* knownOn = nullptr;
   static std::map<std::string, xcb_atom_t, std::less<>> known;
@@ -74,6 +72,9 @@ std::map<std::string, xcb_atom_t, std::less<>>& KnownAtoms(xcb_connection_t* ACo
   return known;
 }
 
+// The atoms named. The first showing waits for every round trip to the X
+// server: each atom is asked for once per connection, and those not yet
+// known all in one round trip. Requires the UI thread.
 template <std::size_t N>
 std::array<xcb_atom_t, N> InternAtoms(xcb_connection_t* AConnection, const std::array<const char*, N>& ANames) {
   auto& known = KnownAtoms(AConnection);
