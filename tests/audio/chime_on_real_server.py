@@ -22,7 +22,12 @@ played again too, and the test fails if no take is free of it. How often it
 happens under load is measured by bench/chime_figures.py.
 
 The graph's cycle is the desktop's, 1024 samples at 48 kHz, scaled to the
-chime's rate; a stream may shorten it or lengthen it up to eight times.
+chime's rate; a stream may lengthen it up to eight times, or shorten it to
+what a stream asking for 5 ms gets on that desktop: 256 samples at 48 kHz
+(PipeWire rounds a cycle down to a power of two), 64 at the chime's rate.
+Left to round down at the chime's rate, the same 5 ms would run the graph
+in 32-sample cycles, 2.9 ms, half a desktop's: short enough that the
+server lost a cycle in most takes on an idle machine.
 
 Usage: chime_on_real_server.py CHIME_DRIVER SOLVED_WAV [TEST...]
 """
@@ -377,8 +382,9 @@ def setUpModule():
     global SERVER, IMAGE
     IMAGE = Image(WAV)
     desktop = 2 ** round(math.log2(1024 * IMAGE.rate / 48000))
+    shortest = 2 ** round(math.log2(256 * IMAGE.rate / 48000))
     SERVER = pss.SoundServer(rate=IMAGE.rate, channels=2, quantum=desktop, max_quantum=8 * desktop,
-                             keep_alive=False)
+                             min_quantum=shortest, keep_alive=False)
     try:
         start_server()
     except Exception:

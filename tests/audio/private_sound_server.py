@@ -42,10 +42,12 @@ class SoundServer:
     stream in that format reaches the monitor unconverted; quantum is the
     graph's cycle, in samples. With max_quantum, the graph runs in quantum
     only while no stream asks otherwise, as a desktop's does: a stream may
-    then lengthen it up to max_quantum or shorten it. keep_alive: the pilot
-    plays from the start (see start())."""
+    then lengthen it up to max_quantum or shorten it down to min_quantum
+    (PipeWire's own floor, 32, if None). keep_alive: the pilot plays from the
+    start (see start())."""
 
-    def __init__(self, rate=RATE, channels=2, quantum=QUANTUM, max_quantum=None, keep_alive=True):
+    def __init__(self, rate=RATE, channels=2, quantum=QUANTUM, max_quantum=None, keep_alive=True,
+                 min_quantum=None):
         self.rate, self.channels, self.quantum = rate, channels, quantum
         self.max_quantum, self.with_keep_alive = max_quantum, keep_alive
         for tool in ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "pacat", "parecord"):
@@ -73,6 +75,8 @@ class SoundServer:
                      f"pulse.properties = {{ pulse.min.quantum = {quantum}/{rate}"
                      f" pulse.default.req = {quantum}/{rate} }}\n")
         else:
+            if min_quantum is not None:
+                graph += f" default.clock.min-quantum = {min_quantum}"
             confs = (graph + f" default.clock.max-quantum = {max_quantum}"
                      f" default.clock.quantum-limit = {max(max_quantum, 8192)} }}\n", None)
         for conf, text in zip(("pipewire/pipewire.conf.d/graph.conf", "pipewire/pipewire-pulse.conf.d/quantum.conf"),
