@@ -492,6 +492,15 @@ class ChimeOnRealServer(unittest.TestCase):
             self.assertWhole(take, voices[0], what)
         self.take(scenario)
 
+    def take_two_chimes(self, name, gap_ms):
+        """Two clicks gap_ms apart, recorded: the take, when each click was
+        made, and the chimes heard."""
+        self.record(name)
+        clicks = self.driver.chime(2, gap_ms)
+        time.sleep(self.image.duration)
+        take = self.stop_recording()
+        return take, clicks, chimes(take, self.image)
+
     def test_a_click_at_the_goal_plays_the_whole_chime(self):
         self.take_one_chime("once", "the chime")
         self.assertNoStreamLeft()
@@ -502,11 +511,7 @@ class ChimeOnRealServer(unittest.TestCase):
         for gap in (600, round(self.image.tail / self.image.rate * 1000) - 120):
             with self.subTest(gap_ms=gap):
                 def scenario():
-                    self.record(f"restart-{gap}")
-                    clicks = self.driver.chime(2, gap)
-                    time.sleep(self.image.duration)
-                    take = self.stop_recording()
-                    voices = chimes(take, self.image)
+                    take, clicks, voices = self.take_two_chimes(f"restart-{gap}", gap)
                     self.assertEqual(len(voices), 2, "chimes heard: one cut short, then one to its end")
                     cut, restarted = voices
                     self.assertIsNotNone(cut.cut, "the second click did not cut the chime before it short")
@@ -524,11 +529,7 @@ class ChimeOnRealServer(unittest.TestCase):
         for gap in (end - 40, end - 20, end, end + 20, end + 40):
             with self.subTest(gap_ms=gap):
                 def scenario():
-                    self.record(f"at-end-{gap}")
-                    clicks = self.driver.chime(2, gap)
-                    time.sleep(self.image.duration)
-                    take = self.stop_recording()
-                    voices = chimes(take, self.image)
+                    take, clicks, voices = self.take_two_chimes(f"at-end-{gap}", gap)
                     self.assertEqual(len(voices), 2, "chimes heard")
                     self.assertWhole(take, voices[-1], "the second chime")
                     self.assertPrompt(take, clicks, voices[0], voices[-1], "the second chime")
