@@ -19,7 +19,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from private_desktop import Session, wait_for  # noqa: E402
+from private_desktop import Session, load_xlib, wait_for  # noqa: E402
 
 GAME = os.path.abspath(sys.argv[1])
 del sys.argv[1:]
@@ -30,11 +30,7 @@ PROP_MODE_REPLACE = 0
 XA_ATOM = 4
 XA_WINDOW = 33
 
-xlib = ctypes.CDLL("libX11.so.6")
-xlib.XOpenDisplay.restype = ctypes.c_void_p
-xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib = load_xlib()
 xlib.XInternAtom.restype = ctypes.c_ulong
 xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
@@ -46,8 +42,6 @@ xlib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong
 xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 xlib.XPending.argtypes = [ctypes.c_void_p]
 xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
 class XClientMessageEvent(ctypes.Structure):

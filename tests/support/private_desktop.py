@@ -299,22 +299,29 @@ XK_F4, XK_TAB = 0xFFC1, 0xFF09
 MOD1_MASK = 1 << 3
 
 
-def key_taken(display, keysym, modifiers):
-    """Whether another client holds a passive grab of keysym with modifiers on
-    the root window of display, as a window manager holds its shortcuts: a
-    grab of the same key is then refused."""
+def load_xlib():
+    """libX11, with the calls every X check here makes declared: opening and
+    closing a connection, its root window, a round trip."""
     xlib = ctypes.CDLL("libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
     xlib.XDefaultRootWindow.restype = ctypes.c_ulong
     xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return xlib
+
+
+def key_taken(display, keysym, modifiers):
+    """Whether another client holds a passive grab of keysym with modifiers on
+    the root window of display, as a window manager holds its shortcuts: a
+    grab of the same key is then refused."""
+    xlib = load_xlib()
     xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
     xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     xlib.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
                               ctypes.c_int, ctypes.c_int]
     xlib.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
-    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
     handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
     xlib.XSetErrorHandler.restype = ctypes.c_void_p
     xlib.XSetErrorHandler.argtypes = [handler_type]
